@@ -1,0 +1,53 @@
+#pragma once
+// The terminal-style line editor and parser of the command language. A subclass says
+// where output goes (write) and what a parsed line does (execute).
+#include <cstddef>
+#include <cstdint>
+
+enum ParseMode { ParseHelp = 0, ParseComplete = 1, ParseExecute = 2 };
+
+struct MatchedToken {
+    uint16_t id;
+    uint8_t flags;   // bit 0 on the last entry
+    uint8_t index;   // position in the list
+    union {
+        int32_t number;
+        const char* text;
+    } value;
+};
+
+constexpr unsigned kMaxMatchedTokens = 64;
+constexpr unsigned kMaxLine = 2048;  // a line holds at most 2046 characters
+
+class cli {
+public:
+    explicit cli(const uint8_t* grammar);
+    virtual ~cli();
+    cli(const cli&) = delete;
+    cli& operator=(const cli&) = delete;
+
+    virtual void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    virtual void write(const char* bytes, size_t count) = 0;
+    virtual int completeArgument(unsigned tokenId, char* text, size_t capacity) = 0;
+    virtual void execute() = 0;
+
+    void feed(const char* data, size_t count, bool lfIsEnter);
+    bool parseLine(ParseMode mode);
+    bool printHelpList(uint32_t listOffset);
+    const MatchedToken* findToken(unsigned id) const;
+    const char* tokenText(unsigned id, const char* fallback) const;
+    // Empties the input line (length and cursor 0) without echo.
+    void clearLine();
+    // Kills the input line as Ctrl-U does (with echo).
+    void killLine();
+
+    const uint8_t* grammar;
+    char* lineBuffer;
+    unsigned maxLine = kMaxLine;
+    unsigned cursor = 0;
+    unsigned lineLength = 0;
+    char prompt[48] = "# ";
+    MatchedToken* tokens;
+    unsigned tokenCount = 0;
+    bool clearAfterHelp = false;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// The program's command thread: output is captured for the caller (console, tree,
+// scripts) and everything commands print is copied into the MessageLog.
+#include <cstdint>
+#include <string>
+
+#include "cli/cli.h"
+
+class velCliThread;
+
+// What a parsed line does. The engine's CliController implements it; tests and the
+// fuzzers may plug in their own.
+class cliExecutor {
+public:
+    virtual ~cliExecutor() = default;
+    virtual void execute(velCliThread& thread) = 0;
+};
+
+class velCliThread : public cli {
+public:
+    // captureCapacity 0 means no capture buffer (a network connection's thread).
+    velCliThread(const uint8_t* grammar, cliExecutor* controller, void* connection,
+                 uint32_t captureCapacity);
+    ~velCliThread() override;
+
+    void print(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    void write(const char* bytes, size_t count) override;
+    int completeArgument(unsigned tokenId, char* text, size_t capacity) override;
+    void execute() override;
+
+    // runText / runFormatted as the Engine exposes them.
+    std::string runText(const char* text);
+    std::string runFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    cliExecutor* controller;
+    void* connection;
+    bool closeRequested = false;  // `exit` on a connection's thread
+    uint32_t captureCapacity;
+    uint32_t captureLength = 0;
+    char* captureBuffer = nullptr;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The program's one diagnostic record: a ring of the last 1024 lines, filtered by a
+// global level, plus the text of the last failure. Every subsystem writes here.
+#include <cstdint>
+
+
+constexpr unsigned kLogSlots = 1024;
+constexpr unsigned kLogSlotBytes = 256;
+
+struct MessageLog {
+    char lines[kLogSlots][kLogSlotBytes];
+    uint32_t written;   // lines ever stored, wraps at 2^32
+    uint32_t held;      // valid slots, up to 1024
+    unsigned logLevel;  // 0 errors, 1 notices, 2 debug
+    char lastError[kLogSlotBytes];
+};
+
+// The single instance every subsystem shares.
+MessageLog& messageLog();
+
+// Empties the ring, level 0, no last error (the main frame's construction does this).
+void resetLog();
+void setLogLevel(unsigned level);
+unsigned logLevel();
+
+// Keeps a printf-style line when level <= logLevel. Always returns 0.
+int logLine(unsigned level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Formats into lastError and keeps the same text as a line whatever the level. Returns 0.
+int logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* lastError();
+
+// Held lines, oldest first: i in [0, heldLines()).
+uint32_t heldLines();
+const char* heldLine(uint32_t i);
+
+// Observer called after each stored line (velmo-cli echoes lines to stderr with it).
+// The callback gets the level the line was logged at (0 for logError).
+using LogListener = void (*)(unsigned level, const char* text, void* user);
+void setLogListener(LogListener listener, void* user);
+

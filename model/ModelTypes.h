@@ -1,0 +1,59 @@
+#pragma once
+// Fixed-size records of a model's bulk data.
+#include <cstdint>
+
+struct VertexRecord {
+    float x, y, z;     // model coordinates
+    float nx, ny, nz;  // normal
+    uint8_t r, g, b;
+    uint8_t spare;     // written 0 by the readers, read by nothing
+};
+static_assert(sizeof(VertexRecord) == 28, "VertexRecord is 28 bytes");
+
+struct FaceRecord {
+    uint32_t a, b, c;  // may repeat an index: centre-line legs are degenerate faces
+};
+static_assert(sizeof(FaceRecord) == 12, "FaceRecord is 12 bytes");
+
+struct EdgeRecord {
+    uint32_t from, to;
+};
+
+struct EdgePointer {
+    int32_t first, count;
+};
+
+struct velGenericPoint {
+    float x, y, z;
+};
+
+// Vertex flag byte.
+constexpr uint8_t kVertexSelected = 1;
+constexpr uint8_t kVertexDeleted = 2;
+
+// ModelFlags bits.
+enum ModelFlags : uint32_t {
+    Loaded = 0x01,
+    ShowPoints = 0x02,
+    ShowFaces = 0x04,
+    HasColors = 0x10,
+    ShowEdges = 0x20,
+    HasNormals = 0x40,
+};
+
+struct MarkerPoint {
+    float x = 0, y = 0, z = 0;
+    uint8_t valid = 0;
+};
+
+// A compiled display list, owned by the object it draws, created and deleted only by
+// the renderer.
+struct DisplayListHandle {
+    unsigned name = 0;
+    unsigned flags = 0;  // bit 0: a list has been compiled into `name`
+};
+
+// An RGBA colour given to a load or recolour command.
+struct Rgba {
+    uint8_t r, g, b, a;
+};
