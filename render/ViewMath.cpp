@@ -1,0 +1,128 @@
+#include "render/ViewMath.h"
+
+#include <cmath>
+
+namespace {
+constexpr float kHalfPi = 1.5707964f;
+}
+
+Mat4 identityMatrix() {
+    Mat4 r{};
+    r.m[0] = r.m[5] = r.m[10] = r.m[15] = 1.0f;
+    return r;
+}
+
+Mat4 multiply(const Mat4& a, const Mat4& b) {
+    Mat4 r{};
+    for (int c = 0; c < 4; ++c) {
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += a.m[4 * k + row] * b.m[4 * c + k];
+            r.m[4 * c + row] = sum;
+        }
+    }
+    return r;
+}
+
+Mat4 fromArray(const float* values) {
+    Mat4 r;
+    for (int i = 0; i < 16; ++i) r.m[i] = values[i];
+    return r;
+}
+
+Mat4 rotationX(float radians) {
+    Mat4 r = identityMatrix();
+    const float c = std::cos(radians), s = std::sin(radians);
+    r.m[5] = c;
+    r.m[6] = s;
+    r.m[9] = -s;
+    r.m[10] = c;
+    return r;
+}
+
+Mat4 rotationY(float radians) {
+    Mat4 r = identityMatrix();
+    const float c = std::cos(radians), s = std::sin(radians);
+    r.m[0] = c;
+    r.m[2] = -s;
+    r.m[8] = s;
+    r.m[10] = c;
+    return r;
+}
+
+Mat4 translation(float tx, float ty, float tz) {
+    Mat4 r = identityMatrix();
+    r.m[12] = tx;
+    r.m[13] = ty;
+    r.m[14] = tz;
+    return r;
+}
+
+void transformPoint(const Mat4& a, const float in[3], float out[3]) {
+    for (int row = 0; row < 3; ++row) {
+        out[row] = a.m[row] * in[0] + a.m[4 + row] * in[1] + a.m[8 + row] * in[2] +
+                   a.m[12 + row];
+    }
+}
+
+Mat4 viewMatrix(int viewKind, const SceneCamera& camera) {
+    float yaw = camera.yaw;
+    float pitch = 0.0f;
+    switch (viewKind) {
+    case 0:  // plan: straight down
+        pitch = -kHalfPi;
+        break;
+    case 1:  // profile: looking from the right of the camera
+        yaw = camera.yaw - kHalfPi;
+        break;
+    case 3:
+        pitch = camera.pitch;
+        break;
+    default:  // xsect: level, along the camera
+        break;
+    }
+    const Mat4 rotation = multiply(rotationX(-pitch), rotationY(yaw + kHalfPi));
+    return multiply(rotation, translation(-camera.x, -camera.y, -camera.z));
+}
+
+VolumeExtents caverVolume(float fovDegrees, float aspect) {
+    VolumeExtents v{};
+    v.perspective = true;
+    v.nearPlane = 0.1f;
+    v.farPlane = 10000.0f;
+    v.halfHeight = 0.1f * std::tan(fovDegrees * 3.1415927f / 360.0f);
+    v.halfWidth = v.halfHeight / aspect;
+    return v;
+}
+
+VolumeExtents orthoVolume(float zoom, float clip, float offset, float aspect) {
+    VolumeExtents v{};
+    v.perspective = false;
+    v.halfWidth = zoom;
+    v.halfHeight = zoom * aspect;
+    v.nearPlane = offset - clip;
+    v.farPlane = offset + clip;
+    return v;
+}
+
+float scaleBarLength(float zoom) {
+    // A mirrored view (negative zoom) still has a scale; zero or infinity have none and
+    // would never leave the loops below.
+    float t = 1.0f / std::fabs(zoom);
+    if (!std::isfinite(t) || t <= 0.0f) return 0.0f;
+    while (t > 1.0f) t /= 10.0f;
+    while (t < 0.05f) t *= 10.0f;
+    return t;
+}
+
+void followLightPosition(const SceneCamera& camera, float raise, float lightOffset,
+                         float out[3]) {
+    const float side = camera.yaw - kHalfPi;
+    out[0] = camera.x + lightOffset * std::cos(side);
+    out[1] = camera.y + raise;
+    out[2] = camera.z + lightOffset * std::sin(side);
+}
+
+float firstColumnScale(const float* matrix) {
+    return std::sqrt(matrix[0] * matrix[0] + matrix[1] * matrix[1] + matrix[2] * matrix[2]);
+}

@@ -1,0 +1,249 @@
+#include "render/velRenderer_AncientGL.h"
+
+#include "engine/Engine.h"
+#include "engine/MessageLog.h"
+#include "model/velModel.h"
+#include "render/GlHeaders.h"
+#include "render/ModelListCompiler.h"
+#include "render/SceneOverlays.h"
+#include "render/ScreenCapture.h"
+
+namespace {
+
+// Fourview quadrants, drawn in this order: lower left, lower right, upper right, upper
+// left.
+struct Quadrant {
+    int kind;
+    int column, row;
+};
+constexpr Quadrant kQuadrants[] = {
+    {ViewPlan, 0, 0}, {ViewProfile, 1, 0}, {ViewCaver, 1, 1}, {ViewXsect, 0, 1}};
+
+SceneCamera sceneCamera(const velRenderer& r) { return {r.x, r.y, r.z, r.yaw, r.pitch}; }
+
+}  // namespace
+
+bool velRenderer_AncientGL::initGL() {
+    // GL 1.x and the framebuffer calls are exported by the GL library itself, so there is
+    // no loader to initialise; what can fail is having no current context at all.
+    const GLubyte* version = glGetString(GL_VERSION);
+    if (version == nullptr) {
+        logError("OpenGL initialization failed: no current context");
+        return false;
+    }
+    logLine(2, "OpenGL %s on %s", reinterpret_cast<const char*>(version),
+            reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    cameraTexture = texture;
+    logLine(2, "Camera texture ID: %d", static_cast<int>(cameraTexture));
+    glReady_ = true;
+    return true;
+}
+
+void velRenderer_AncientGL::resize(unsigned w, unsigned h) {
+    width = w;
+    height = h;
+    aspect = w == 0 ? 0.75f : static_cast<float>(h) / static_cast<float>(w);
+}
+
+void velRenderer_AncientGL::recompile(velModel* model) {
+    if (model == nullptr) return;
+    if (!glReady_) {
+        missedChange_ = true;
+        return;
+    }
+    compileModelList(*model);
+}
+
+void velRenderer_AncientGL::modelChanged(velModel* model) { recompile(model); }
+void velRenderer_AncientGL::selectionChanged(velModel* model) { recompile(model); }
+void velRenderer_AncientGL::planeChanged(velModel* model) { recompile(model); }
+
+void velRenderer_AncientGL::releaseModel(velModel* model) {
+    if (model == nullptr) return;
+    if (!glReady_) {
+        // No list can exist without a context; only the handle would be left.
+        delete model->displayList;
+        model->displayList = nullptr;
+        return;
+    }
+    releaseModelList(*model);
+}
+
+void velRenderer_AncientGL::cameraChanged(NvmCamera*) {}
+void velRenderer_AncientGL::releaseNvm(NvmData*) {}
+void velRenderer_AncientGL::drawNvmOverlay(velModel&) {}
+void velRenderer_AncientGL::drawCameraView() {}
+
+void velRenderer_AncientGL::setViewMode(int mode) {
+    if (viewMode == ViewNvmcam && mode != ViewNvmcam && textureCamera != nullptr) {
+        cameraChanged(textureCamera);
+    }
+    viewMode = mode;
+}
+
+void velRenderer_AncientGL::setMeasureLine(float x1, float y1, float x2, float y2) {
+    measureLine.valid = 1;
+    measureLine.x1 = x1;
+    measureLine.y1 = y1;
+    measureLine.x2 = x2;
+    measureLine.y2 = y2;
+}
+
+void velRenderer_AncientGL::canvasToImage(const float in[3], float out[3]) {
+    // The image's width / height; 1 until camera images are loaded into the texture.
+    const float e = 1.0f;
+    const ViewParams& v = views[ViewNvmcam];
+    out[0] = e * in[0] * v.zoom - v.panX / e;
+    out[1] = v.panY - in[1] * v.zoom / aspect;
+    out[2] = 0.0f;
+}
+
+bool velRenderer_AncientGL::capture(const char* fileName) {
+    return captureFrameToPng(fileName, width, height);
+}
+
+void velRenderer_AncientGL::render(Engine& engine) { drawFrame(engine.models); }
+
+void velRenderer_AncientGL::compileMissedLists(
+    const std::vector<std::unique_ptr<velModel>>& models) {
+    if (!missedChange_) return;
+    missedChange_ = false;
+    for (const auto& model : models) {
+        if (model && (model->flags & Loaded) != 0) compileModelList(*model);
+    }
+}
+
+void velRenderer_AncientGL::drawFrame(const std::vector<std::unique_ptr<velModel>>& models) {
+    compileMissedLists(models);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+
+    if (width == 0 || height == 0) {
+        glFlush();
+        return;
+    }
+    if (viewMode == ViewFourview) {
+        const GLsizei qw = static_cast<GLsizei>(width / 2), qh = static_cast<GLsizei>(height / 2);
+        for (const Quadrant& q : kQuadrants) {
+            glViewport(q.column * qw, q.row * qh, qw, qh);
+            drawView(q.kind, models);
+        }
+    } else if (viewMode == ViewNvmcam) {
+        drawCameraView();
+    } else if (viewMode >= ViewPlan && viewMode <= ViewCaver) {
+        drawView(viewMode, models);
+    }
+    glFlush();
+}
+
+void velRenderer_AncientGL::loadProjection(int kind) {
+    const ViewParams& v = views[kind];
+    const float drawableAspect = static_cast<float>(height) / static_cast<float>(width);
+    const VolumeExtents e = kind == ViewCaver
+                                ? caverVolume(v.fov, drawableAspect)
+                                : orthoVolume(v.zoom, v.clip, v.offset, drawableAspect);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (e.perspective) {
+        glFrustum(-e.halfWidth, e.halfWidth, -e.halfHeight, e.halfHeight, e.nearPlane,
+                  e.farPlane);
+    } else {
+        glOrtho(-e.halfWidth, e.halfWidth, -e.halfHeight, e.halfHeight, e.nearPlane,
+                e.farPlane);
+    }
+}
+
+void velRenderer_AncientGL::setFog(int kind) {
+    const float end = views[kind].fog;
+    if (end == 0.0f) {
+        glDisable(GL_FOG);
+        return;
+    }
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogfv(GL_FOG_COLOR, black);
+    glFogf(GL_FOG_START, 0.0f);
+    glFogf(GL_FOG_END, end);
+    glEnable(GL_FOG);
+}
+
+void velRenderer_AncientGL::setLight() {
+    // Light 0 is configured for a future shading mode; lighting itself stays off.
+    const float diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float position[4] = {light.lx, light.ly, light.lz, 1.0f};
+    if ((light.flags & 2) != 0) {
+        followLightPosition(sceneCamera(*this), light.raise, light.lightOffset, position);
+    }
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, light.constant);
+    glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, light.linear);
+    glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, light.quadratic);
+}
+
+void velRenderer_AncientGL::drawView(int kind,
+                                     const std::vector<std::unique_ptr<velModel>>& models) {
+    loadProjection(kind);
+    currentView_ = viewMatrix(kind, sceneCamera(*this));
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(currentView_.m);
+    setFog(kind);
+    setLight();
+    for (int i = 0; i < 16; ++i) views[kind].modelview[i] = currentView_.m[i];
+    glColor3ub(0, 255, 0);
+    glPointSize(1.0f);
+    drawModels(models);
+    drawViewMarks(kind);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void velRenderer_AncientGL::drawModels(const std::vector<std::unique_ptr<velModel>>& models) {
+    for (const auto& model : models) {
+        if (model && model->displayList != nullptr) drawModel(*model);
+    }
+}
+
+void velRenderer_AncientGL::drawModel(velModel& model) {
+    glPushMatrix();
+    // The marker is in model coordinates, so the model's transform applies to it even
+    // while nothing is compiled yet.
+    glMultMatrixf(model.affineMatrix);
+    if ((model.displayList->flags & 1u) != 0) {
+        const Mat4 modelview = multiply(currentView_, fromArray(model.affineMatrix));
+        for (int i = 0; i < 16; ++i) model.modelviewMatrix[i] = modelview.m[i];
+        if ((model.flags & ShowEdges) != 0) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glCallList(model.displayList->name);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+    if (model.markerPoint.valid != 0) drawMarkerCross(model);
+    if (model.nvm) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        drawNvmOverlay(model);
+        glDisable(GL_BLEND);
+    }
+    glPopMatrix();
+}
+
+void velRenderer_AncientGL::drawViewMarks(int kind) {
+    glDisable(GL_DEPTH_TEST);
+    const SceneCamera camera = sceneCamera(*this);
+    drawSceneCamera(camera);
+    const ViewParams& xsect = views[ViewXsect];
+    if (kind != ViewXsect) {
+        drawCrossSectionPlane(kind, camera, xsect.offset, xsect.zoom, xplaneColor);
+    } else if (measureLine.valid != 0) {
+        drawMeasureLine(measureLine.x1, measureLine.y1, measureLine.x2, measureLine.y2,
+                        xsect.offset);
+    }
+    // In the four-view layout only the cross-section quadrant carries the scale bar.
+    const bool overlayShown = viewMode != ViewFourview || kind == ViewXsect;
+    if (overlayShown && kind != ViewCaver) drawScaleBar(views[kind].zoom);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The fixed-function OpenGL renderer: one display list per model, compiled when the model
+// reports a change and replayed every frame in plan, profile, cross-section, perspective
+// or all four at once.
+#include <memory>
+#include <vector>
+
+#include "render/ViewMath.h"
+#include "render/velRenderer.h"
+
+class velRenderer_AncientGL : public velRenderer {
+public:
+    velRenderer_AncientGL() = default;
+    ~velRenderer_AncientGL() override = default;
+
+    void render(Engine& engine) override;
+    void resize(unsigned w, unsigned h) override;
+    void modelChanged(velModel* model) override;
+    void selectionChanged(velModel* model) override;
+    void planeChanged(velModel* model) override;
+    void cameraChanged(NvmCamera* camera) override;
+    void releaseModel(velModel* model) override;
+    void releaseNvm(NvmData* nvm) override;
+    void setViewMode(int mode) override;
+    void reserved() override {}
+    void setMeasureLine(float x1, float y1, float x2, float y2) override;
+    bool initGL() override;
+    void canvasToImage(const float in[3], float out[3]) override;
+    bool capture(const char* fileName) override;
+
+    // One frame of the given models, as `render` draws the Engine's slots.
+    void drawFrame(const std::vector<std::unique_ptr<velModel>>& models);
+
+    float aspect = 0.75f;
+    unsigned cameraTexture = 0;
+    struct MeasureLine {
+        uint8_t valid = 0;
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    } measureLine;
+
+protected:
+    // The photogrammetry overlay of a model with NVM data, drawn inside the model's
+    // transform with blending on, and the full-window camera image view. Nothing is drawn
+    // until camera images are supported.
+    virtual void drawNvmOverlay(velModel& model);
+    virtual void drawCameraView();
+
+    bool glReady() const { return glReady_; }
+
+private:
+    void drawView(int kind, const std::vector<std::unique_ptr<velModel>>& models);
+    void loadProjection(int kind);
+    void setFog(int kind);
+    void setLight();
+    void drawModels(const std::vector<std::unique_ptr<velModel>>& models);
+    void drawModel(velModel& model);
+    void drawViewMarks(int kind);
+    void compileMissedLists(const std::vector<std::unique_ptr<velModel>>& models);
+    void recompile(velModel* model);
+
+    bool glReady_ = false;
+    // A change reported while no GL context was ready is compiled at the next frame.
+    bool missedChange_ = false;
+    Mat4 currentView_ = identityMatrix();
+};
