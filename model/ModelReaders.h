@@ -1,0 +1,16 @@
+#pragma once
+// Picks the file reader for a model by the end of the file's name, and the readers'
+// entry points. Every reader returns false with lastError set when it refuses a file.
+#include "model/velModel.h"
+
+enum class ModelFileKind { Off, Ply, Nvm, Survex };
+
+// ".ply", ".nvm" and ".3d" in any letter case; every other name, and every name
+// shorter than four characters, is read as OFF.
+ModelFileKind modelFileKind(const char* name);
+
+bool loadModelFile(velModel& model, const char* fileName, bool append, const Rgba* colour);
+
+bool loadOffModel(velModel& model, const char* fileName, bool append, const Rgba* colour);
+bool loadPlyModel(velModel& model, const char* fileName, bool append, const Rgba* colour);
+bool loadSurvexModel(velModel& model, const char* fileName, bool append);
