@@ -10,7 +10,11 @@ struct MatchedToken {
     uint16_t id;
     uint8_t flags;   // bit 0 on the last entry
     uint8_t index;   // position in the list
-    union {
+    // Both members are always set: number for number nodes and value keywords (0
+    // otherwise), text for word and string nodes (null otherwise). Keeping them apart
+    // lets any reader ask for either without reading a number as a pointer. Text
+    // points into the parse copy and is valid only while execute runs.
+    struct {
         int32_t number;
         const char* text;
     } value;
@@ -40,6 +44,8 @@ public:
     void clearLine();
     // Kills the input line as Ctrl-U does (with echo).
     void killLine();
+    // Sends a zero-terminated text through write.
+    void writeText(const char* text);
 
     const uint8_t* grammar;
     char* lineBuffer;
@@ -50,4 +56,18 @@ public:
     MatchedToken* tokens;
     unsigned tokenCount = 0;
     bool clearAfterHelp = false;
+
+private:
+    struct ParseState;
+    void handleChar(unsigned char c, bool lfIsEnter);
+    void insertChar(char c);
+    void deleteUnderCursor();
+    void moveToStart();
+    void killToEnd();
+    void deleteWordBefore();
+    void enter();
+    void writePrompt();
+    bool matchWord(ParseState& st);
+    void appendToken(unsigned id, int32_t number, const char* text);
+    void complete(const ParseState& st);
 };

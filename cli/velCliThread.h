@@ -31,6 +31,9 @@ public:
     // runText / runFormatted as the Engine exposes them.
     std::string runText(const char* text);
     std::string runFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The capture as text, and emptying it.
+    std::string capturedText() const;
+    void resetCapture();
 
     cliExecutor* controller;
     void* connection;
