@@ -26,8 +26,14 @@ public:
     std::string runText(const char* text);
     std::string runFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    // Feeds a script file to the GUI's command thread; false (logged) when it cannot be
+    // opened.
     bool runScript(const char* path);
-    void saveProject(const char* path);
+    // Runs "velmo2.txt" of the working directory, as the program does when it starts.
+    bool runStartupScript();
+    // Writes the commands that rebuild the models, points, display modes, camera and
+    // views; false (with lastError) when nothing could be written.
+    bool saveProject(const char* path);
     bool addModelFromFile(const char* path);
     void setStatus(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

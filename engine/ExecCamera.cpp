@@ -1,0 +1,91 @@
+// The `camera` commands: motion, turning, `set`, the cross-section plane, log and
+// capture.
+#include <cstdlib>
+
+#include "cli/velCliThread.h"
+#include "engine/AngleText.h"
+#include "engine/Engine.h"
+#include "engine/ExecutorBlocks.h"
+#include "engine/MessageLog.h"
+#include "engine/TokenIds.h"
+#include "engine/TokenReaders.h"
+#include "render/velRenderer.h"
+
+namespace {
+
+bool moveCamera(Engine& engine, const velCliThread& line, float s) {
+    velRenderer& c = *engine.renderer;
+    if (hasToken(line, tok::Advance)) engine.walk(s);
+    else if (hasToken(line, tok::Retreat)) engine.walk(-s);
+    else if (hasToken(line, tok::Right)) engine.strafe(-s);
+    else if (hasToken(line, tok::Left)) engine.strafe(s);
+    else if (hasToken(line, tok::Up)) c.y += s;
+    else if (hasToken(line, tok::Down)) c.y -= s;
+    else return false;
+    return true;
+}
+
+bool lookCamera(Engine& engine, const velCliThread& line, float r) {
+    if (hasToken(line, tok::LookRight)) engine.turn(r);
+    else if (hasToken(line, tok::LookLeft)) engine.turn(-r);
+    else if (hasToken(line, tok::LookUp)) engine.tilt(r);
+    else if (hasToken(line, tok::LookDown)) engine.tilt(-r);
+    else return false;
+    return true;
+}
+
+void setCamera(velRenderer& c, const velCliThread& line) {
+    auto angle = [](const char* text) {
+        return static_cast<float>(std::atof(text) / 180.0 * 3.1415927410125732);
+    };
+    if (const char* t = tokenTextOr(line, tok::X, nullptr)) c.x = static_cast<float>(std::atof(t));
+    if (const char* t = tokenTextOr(line, tok::Y, nullptr)) c.y = static_cast<float>(std::atof(t));
+    if (const char* t = tokenTextOr(line, tok::Z, nullptr)) c.z = static_cast<float>(std::atof(t));
+    if (const char* t = tokenTextOr(line, tok::Yaw, nullptr)) c.yaw = angle(t);
+    if (const char* t = tokenTextOr(line, tok::Pitch, nullptr)) c.pitch = angle(t);
+}
+
+void changeXplane(velRenderer& c, const velCliThread& line) {
+    uint8_t colour[4] = {c.xplaneColor[0], c.xplaneColor[1], c.xplaneColor[2], c.xplaneColor[3]};
+    if (tokenColor(line, colour, false)) {
+        c.xplaneColor[0] = colour[0];
+        c.xplaneColor[1] = colour[1];
+        c.xplaneColor[2] = colour[2];
+    }
+    if (hasToken(line, tok::XplaneAlpha))
+        c.xplaneColor[3] = static_cast<uint8_t>(c.xplaneColor[3] + tokenInt(line, tok::Step, 0));
+}
+
+}  // namespace
+
+bool runCameraBlock(Engine& engine, velCliThread& line) {
+    if (!hasToken(line, tok::Camera)) return false;
+    velRenderer& c = *engine.renderer;
+    if (hasToken(line, tok::Log)) {
+        logLine(0, "camera set %.6f %.6f %.6f %.1f %.1f\n", c.x, c.y, c.z, degrees(c.yaw),
+                degrees(c.pitch));
+        return true;
+    }
+    if (const char* file = tokenTextOr(line, tok::CaptureFile, nullptr)) {
+        if (!c.capture(file)) line.print("Cannot save screenshot '%s'\r\n", file);
+        return true;
+    }
+    // `by` belongs to the motion keywords only; the `by` of `look` is not applied.
+    bool moving = hasToken(line, tok::Advance) || hasToken(line, tok::Retreat) ||
+                  hasToken(line, tok::Left) || hasToken(line, tok::Right) ||
+                  hasToken(line, tok::Up) || hasToken(line, tok::Down);
+    float s = moving ? tokenFloat(line, tok::Step, engine.walkStep) : engine.walkStep;
+    float r = engine.rotateStep;
+    if (hasToken(line, tok::Slightly)) {
+        s *= 0.1f;
+        r *= 0.1f;
+    }
+
+    if (!moveCamera(engine, line, s) && !lookCamera(engine, line, r)) {
+        if (hasToken(line, tok::Set)) setCamera(c, line);
+        else if (hasToken(line, tok::Xplane)) changeXplane(c, line);
+    }
+    engine.setStatus("Camera at %f %f %f, looking towards %.1f\u00b0 pitch %+.1f\u00b0", c.x, c.y,
+                     c.z, degrees(c.yaw), degrees(c.pitch));
+    return false;
+}

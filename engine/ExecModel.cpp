@@ -1,0 +1,131 @@
+// The `model` commands: slot rules for load and append, saved points, the editing steps,
+// save, info, display, NVM and normals.
+#include <cstring>
+#include <string>
+
+#include "cli/velCliThread.h"
+#include "engine/Engine.h"
+#include "engine/ExecutorBlocks.h"
+#include "engine/MessageLog.h"
+#include "engine/ModelEditCommands.h"
+#include "engine/TokenIds.h"
+#include "engine/TokenReaders.h"
+#include "model/ModelDisplay.h"
+#include "model/ModelInfo.h"
+#include "model/OffWriter.h"
+#include "model/SavedPoints.h"
+#include "model/velModel.h"
+#include "render/velRenderer.h"
+
+namespace {
+
+constexpr uint32_t kNextFreeSlot = 255;
+
+void loadIntoSlot(Engine& engine, velCliThread& line, uint32_t slot) {
+    const char* file = tokenTextOr(line, tok::LoadFile, "");
+    uint8_t colour[4] = {0, 0, 0, 255};
+    bool coloured = tokenColor(line, colour, true);
+    if (slot == engine.models.size())
+        engine.models.push_back(std::make_unique<velModel>(engine.renderer));
+    velModel& model = *engine.models[slot];
+    Rgba rgba{colour[0], colour[1], colour[2], colour[3]};
+    if (model.loadFile(file, hasToken(line, tok::Append), coloured ? &rgba : nullptr))
+        engine.redraw = 1;
+    else
+        line.print("Cannot load model '%s': '%s'\r\n", file, lastError());
+}
+
+void runPointStep(Engine& engine, velCliThread& line, velModel& model) {
+    std::string name = tokenTextOr(line, tok::PointId, "");
+    if (hasTokenText(line, tok::PointZ)) {
+        setSavedPoint(model, name, tokenFloat(line, tok::PointX, 0), tokenFloat(line, tok::PointY, 0),
+                      tokenFloat(line, tok::PointZ, 0));
+    } else if (hasToken(line, tok::Delete)) {
+        deleteSavedPoint(model, name);
+    } else if (hasToken(line, tok::See)) {
+        seeSavedPoint(model, name, *engine.renderer);
+    }
+}
+
+// Prints line by line so that each line also lands in the log on its own.
+void printLines(velCliThread& line, const std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        size_t next = end == std::string::npos ? text.size() : end + 2;
+        line.print("%.*s", static_cast<int>(next - start), text.c_str() + start);
+        start = next;
+    }
+}
+
+void runDisplayStep(velCliThread& line, velModel& model) {
+    struct Choice { uint16_t id; DisplayCommand command; };
+    static const Choice choices[] = {
+        {tok::Refine, DisplayCommand::Refine},       {tok::Generalize, DisplayCommand::Generalize},
+        {tok::DisplayNone, DisplayCommand::None},    {tok::DisplayPoints, DisplayCommand::Points},
+        {tok::DisplayFaces, DisplayCommand::Faces},  {tok::DisplayEdges, DisplayCommand::Edges},
+    };
+    for (const Choice& c : choices) {
+        if (hasToken(line, c.id)) {
+            applyDisplay(model, c.command);
+            return;
+        }
+    }
+    model.renderer->modelChanged(&model);
+}
+
+// NVM reconstructions are not read by this program yet: say so rather than pretend.
+void runNvmStep(velCliThread& line) {
+    if (const char* file = tokenTextOr(line, tok::NvmFile, nullptr)) {
+        logError("Cannot load NVM file '%s': NVM reconstructions are not supported yet", file);
+        line.print("%s\r\n", lastError());
+    }
+}
+
+// Steps 3 to 12 on an existing slot; true when the line ends here.
+bool runSlotSteps(Engine& engine, velCliThread& line, uint32_t slot) {
+    velModel& model = *engine.models[slot];
+    ModelCommandContext ctx{engine, line, model, slot};
+    if (hasToken(line, tok::Point)) runPointStep(engine, line, model);
+    if (hasToken(line, tok::TransformTo)) {
+        uint32_t target = static_cast<uint32_t>(tokenInt(line, tok::TransformTo, -1));
+        if (target < engine.models.size()) runTransformToCommand(ctx);
+    }
+    if (hasToken(line, tok::Selection)) runSelectionCommand(ctx);
+    if (hasToken(line, tok::Recolor)) runRecolorCommand(ctx);
+    if (const char* file = tokenTextOr(line, tok::SaveFile, nullptr)) {
+        if (!saveOff(model, file, hasToken(line, tok::Selection)))
+            line.print("Cannot save model '%s': '%s'\r\n", file, lastError());
+        return true;
+    }
+    if (hasToken(line, tok::Info)) printLines(line, modelInfoText(model));
+    if (hasToken(line, tok::Display)) runDisplayStep(line, model);
+    if (hasToken(line, tok::Nvm)) runNvmStep(line);
+    if (hasToken(line, tok::ComputeNormals)) model.computeNormals();
+    if (hasToken(line, tok::Transform)) runTransformCommand(ctx);
+    return false;
+}
+
+}  // namespace
+
+bool runModelBlock(Engine& engine, velCliThread& line) {
+    int32_t value = tokenInt(line, tok::ModelSlot, -1);
+    if (value == -1) return false;
+    uint32_t count = static_cast<uint32_t>(engine.models.size());
+    uint32_t slot = static_cast<uint32_t>(value);
+    if (slot == kNextFreeSlot) slot = count;
+
+    if (hasToken(line, tok::LoadFile)) {
+        if (slot > count) {
+            line.print("Model %d not loaded\r\n", static_cast<int>(slot));
+            return false;
+        }
+        loadIntoSlot(engine, line, slot);
+        return true;
+    }
+    if (slot >= count) {
+        line.print("Model %d not loaded\r\n", static_cast<int>(slot));
+        return false;
+    }
+    return runSlotSteps(engine, line, slot);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The executor's blocks, run in a fixed order by CliController::execute. A block acts
+// when its leading token was matched; those that can end the line return true.
+class CliController;
+class Engine;
+class velCliThread;
+
+bool runBindingBlock(CliController& controller, velCliThread& line);
+bool runCameraBlock(Engine& engine, velCliThread& line);
+void runViewSwitchBlock(Engine& engine, velCliThread& line);
+void runKeymapActivateBlock(CliController& controller, velCliThread& line);
+void runZoomClipOffsetBlock(Engine& engine, velCliThread& line);
+void runFogBlock(Engine& engine, velCliThread& line);
+void runRasterBlock(Engine& engine, velCliThread& line);
+void runLightBlock(Engine& engine, velCliThread& line);
+void runReprojectionBlock(Engine& engine, velCliThread& line);
+// Returns true when the line ends without the final block (load, save).
+bool runModelBlock(Engine& engine, velCliThread& line);
+// `exec FILE`: feeds the file to the line's thread.
+void runExecCommand(CliController& controller, velCliThread& line, const char* path);

@@ -1,0 +1,97 @@
+// Saving a project: a script whose lines rebuild the models, their saved points and
+// display modes, the camera and the views when it is run.
+#include <cstdio>
+#include <string>
+
+#include "engine/AngleText.h"
+#include "engine/Engine.h"
+#include "engine/MessageLog.h"
+#include "model/velModel.h"
+#include "nvm/NvmData.h"
+#include "render/velRenderer.h"
+
+namespace {
+
+const char* const kViewNames[] = {"plan", "profile", "xsect", "caver", "nvmcam"};
+
+// A name goes into a project as the tail of a command line. Characters the line editor
+// acts on (line ends, editing keys, "?", Tab) would cut the name short or even run
+// what follows them as a command of its own when the project is replayed.
+bool fitsCommandLine(const std::string& name) {
+    for (unsigned char c : name)
+        if (c < 32 || c == 127 || c == '?') return false;
+    return true;
+}
+
+// A saved point's name is one word of the command.
+bool fitsWord(const std::string& name) {
+    return !name.empty() && name.find(' ') == std::string::npos && fitsCommandLine(name);
+}
+
+bool checkNames(const Engine& engine) {
+    for (size_t i = 0; i < engine.models.size(); ++i) {
+        const velModel& m = *engine.models[i];
+        if (!fitsCommandLine(m.fileName) || (m.nvm && !fitsCommandLine(m.nvm->path))) {
+            logError("Cannot save project: a file name of model %zu cannot be written as a command",
+                     i);
+            return false;
+        }
+        for (const auto& entry : m.savedPoints) {
+            if (!fitsWord(entry.first)) {
+                logError("Cannot save project: a point name of model %zu cannot be written as a command",
+                         i);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void writeModel(std::FILE* f, int i, const velModel& m) {
+    const float* a = m.affineMatrix;
+    std::fprintf(f, "model %d load from %s\r\n", i, m.fileName.c_str());
+    std::fprintf(f,
+                 "model %d transform matrix x %.6f %.6f %.6f %.6f y %.6f %.6f %.6f %.6f"
+                 " z %.6f %.6f %.6f %.6f\r\n",
+                 i, a[0], a[4], a[8], a[12], a[1], a[5], a[9], a[13], a[2], a[6], a[10], a[14]);
+    for (const auto& [name, p] : m.savedPoints)
+        std::fprintf(f, "model %d point %s set-to %.6f %.6f %.6f\r\n", i, name.c_str(), p.x, p.y,
+                     p.z);
+    // A reloaded mesh can show points and faces at once and is then drawn as points;
+    // writing both lines would replay it as faces.
+    if (m.flags & ShowPoints) std::fprintf(f, "model %d display points\r\n", i);
+    if (m.flags & ShowEdges) std::fprintf(f, "model %d display edges\r\n", i);
+    if ((m.flags & ShowFaces) && !(m.flags & ShowPoints))
+        std::fprintf(f, "model %d display faces\r\n", i);
+    std::fprintf(f, "\r\n");
+}
+
+void writeViews(std::FILE* f, const velRenderer& c) {
+    std::fprintf(f, "camera set %.6f %.6f %.6f %.1f %.1f\n", c.x, c.y, c.z, degrees(c.yaw),
+                 degrees(c.pitch));
+    for (int v = 0; v <= ViewNvmcam; ++v) {
+        std::fprintf(f, "view zoom %s set-to %.6f\r\n", kViewNames[v], c.views[v].zoom);
+        std::fprintf(f, "view clip %s set-to %.6f\r\n", kViewNames[v], c.views[v].clip);
+        if (c.viewMode == v) std::fprintf(f, "view switch %s\r\n", kViewNames[v]);
+    }
+    if (c.viewMode == ViewFourview) std::fprintf(f, "view switch fourview\r\n");
+}
+
+}  // namespace
+
+bool Engine::saveProject(const char* path) {
+    if (!checkNames(*this)) return false;
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) {
+        logError("Unable to write to file '%s'", path);
+        return false;
+    }
+    for (size_t i = 0; i < models.size(); ++i) writeModel(f, static_cast<int>(i), *models[i]);
+    if (!models.empty() && models[0]->nvm)
+        std::fprintf(f, "model 0 nvm load 0 from %s\r\n", models[0]->nvm->path.c_str());
+    writeViews(f, *renderer);
+    bool ok = std::ferror(f) == 0;
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) logError("Unable to write to file '%s'", path);
+    return ok;
+}

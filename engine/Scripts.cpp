@@ -1,0 +1,61 @@
+#include "engine/Scripts.h"
+
+#include <sys/stat.h>
+
+#include "cli/velCliThread.h"
+#include "engine/CliController.h"
+#include "engine/Engine.h"
+#include "engine/ExecutorBlocks.h"
+#include "engine/MessageLog.h"
+
+void feedScript(velCliThread& thread, std::FILE* file) {
+    char buffer[2048];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) thread.feed(buffer, n, true);
+}
+
+ScriptRun runScriptFile(CliController& controller, velCliThread& thread, const char* path,
+                        bool killLineFirst) {
+    if (controller.scriptDepth >= kMaxScriptDepth) return ScriptRun::TooDeep;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return ScriptRun::CannotOpen;
+    // A folder opens for reading here but yields no text; call it what it is.
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        return ScriptRun::CannotOpen;
+    }
+    if (killLineFirst) thread.killLine();
+    ++controller.scriptDepth;
+    feedScript(thread, file);
+    --controller.scriptDepth;
+    std::fclose(file);
+    return ScriptRun::Ran;
+}
+
+void runExecCommand(CliController& controller, velCliThread& line, const char* path) {
+    switch (runScriptFile(controller, line, path, true)) {
+    case ScriptRun::Ran:
+        break;
+    case ScriptRun::CannotOpen:
+        line.print("Cannot open '%s'\r\n", path);
+        break;
+    case ScriptRun::TooDeep:
+        line.print("Scripts nested deeper than %u levels, not running '%s'\r\n", kMaxScriptDepth,
+                   path);
+        break;
+    }
+}
+
+bool Engine::runScript(const char* path) {
+    ScriptRun result = ScriptRun::CannotOpen;
+    if (controller && thread) result = runScriptFile(*controller, *thread, path, false);
+    if (result == ScriptRun::Ran) return true;
+    if (result == ScriptRun::TooDeep)
+        logLine(0, "Scripts nested deeper than %u levels, not running %s", kMaxScriptDepth, path);
+    else
+        logLine(0, "Cannot open %s for execution", path);
+    return false;
+}
+
+bool Engine::runStartupScript() { return runScript("velmo2.txt"); }
