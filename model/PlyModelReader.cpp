@@ -1,0 +1,132 @@
+// Loads the vertices (position, colour, normal) and triangles of a PLY file into a model.
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/MessageLog.h"
+#include "model/PlyFile.h"
+#include "model/velModel.h"
+
+#include "model/ModelReaders.h"
+
+namespace {
+
+struct PropertyRoute {
+    const char* name;
+    const char* alias;
+    PlyTarget target;
+    size_t offset;
+    uint32_t flag;  // model flag the property sets, or 0
+};
+
+constexpr PropertyRoute kVertexRoutes[] = {
+    {"x", nullptr, PlyTarget::Float32, offsetof(VertexRecord, x), 0},
+    {"y", nullptr, PlyTarget::Float32, offsetof(VertexRecord, y), 0},
+    {"z", nullptr, PlyTarget::Float32, offsetof(VertexRecord, z), 0},
+    {"red", "r", PlyTarget::UInt8, offsetof(VertexRecord, r), HasColors},
+    {"green", "g", PlyTarget::UInt8, offsetof(VertexRecord, g), 0},
+    {"blue", "b", PlyTarget::UInt8, offsetof(VertexRecord, b), 0},
+    {"nx", nullptr, PlyTarget::Float32, offsetof(VertexRecord, nx), HasNormals},
+    {"ny", nullptr, PlyTarget::Float32, offsetof(VertexRecord, ny), 0},
+    {"nz", nullptr, PlyTarget::Float32, offsetof(VertexRecord, nz), 0},
+};
+
+// Positions are always asked for; colour and normal components when the file has them.
+std::vector<PlySelection> selectVertexProperties(const PlyElement& element, uint32_t& flags) {
+    std::vector<PlySelection> selection;
+    for (size_t i = 0; i < element.properties.size(); ++i) {
+        const std::string& name = element.properties[i].name;
+        if (element.properties[i].isList) continue;
+        for (const PropertyRoute& route : kVertexRoutes) {
+            if (name != route.name && !(route.alias && name == route.alias)) continue;
+            selection.push_back({static_cast<int>(i), route.target, route.offset});
+            flags |= route.flag;
+            break;
+        }
+    }
+    return selection;
+}
+
+bool readVertices(velModel& model, PlyFile& ply, const PlyElement& element, uint32_t oldV,
+                  const Rgba* colour) {
+    if (!ply.mayHold(element) ||
+        element.count > std::numeric_limits<uint32_t>::max() - uint64_t(oldV))
+        return false;
+    model.resizeBuffers(oldV + static_cast<uint32_t>(element.count), model.faceCount);
+    uint32_t fileFlags = 0;
+    std::vector<PlySelection> selection = selectVertexProperties(element, fileFlags);
+    model.flags |= fileFlags;
+    if (element.count) std::memset(model.vertexFlags + oldV, 0, element.count);
+    if (!ply.readRecords(element, selection, model.vertices + oldV, sizeof(VertexRecord)))
+        return false;
+    model.applyColor(colour, oldV);
+    return true;
+}
+
+bool readFaces(velModel& model, PlyFile& ply, const PlyElement& element, uint32_t oldV,
+               uint32_t oldF) {
+    if (!ply.mayHold(element) ||
+        element.count > std::numeric_limits<uint32_t>::max() - uint64_t(oldF))
+        return false;
+    uint32_t n = static_cast<uint32_t>(element.count);
+    model.resizeBuffers(model.vertexCount, oldF + n);
+    if (n) std::memset(model.faces + oldF, 0, sizeof(FaceRecord) * n);
+    int indices = element.find("vertex_indices");
+    if (indices >= 0 && !element.properties[indices].isList) indices = -1;
+    const int64_t fileVertices = int64_t(model.vertexCount) - oldV;
+    std::vector<int64_t> list;
+    list.reserve(8);
+    uint32_t imported = 0;
+    for (uint32_t j = 0; j < n; ++j) {
+        if (!ply.readListInstance(element, indices, list)) return false;
+        if (indices < 0 || list.size() != 3) continue;
+        bool inside = true;
+        for (int64_t v : list) inside &= v >= 0 && v < fileVertices;
+        if (!inside) continue;
+        model.faces[oldF + j] = {uint32_t(list[0] + oldV), uint32_t(list[1] + oldV),
+                                 uint32_t(list[2] + oldV)};
+        ++imported;
+    }
+    logLine(0, "%d faces actually imported from PLY", static_cast<int>(imported));
+    return true;
+}
+
+}  // namespace
+
+bool loadPlyModel(velModel& model, const char* fileName, bool append, const Rgba* colour) {
+    bool appending = model.setFileName(fileName, append);
+    const std::string shownName(model.displayName);
+    PlyFile ply;
+    if (!ply.mapFile(fileName)) {
+        logError("Cannot open file: %s", shownName.c_str());
+        return false;
+    }
+    // Counts that the data cannot hold are refused here, before the model is touched.
+    if (!ply.readHeader() || !ply.plausibleCounts()) {
+        logError("Unable to read PLY file: %s", shownName.c_str());
+        return false;
+    }
+    if (!appending) {
+        logLine(1, "Deleting old model data");
+        model.freeData();
+    }
+    const uint32_t oldV = model.vertexCount;
+    const uint32_t oldF = model.faceCount;
+    model.flags &= ~uint32_t(HasColors | HasNormals);
+    for (const PlyElement& element : ply.elements()) {
+        bool ok;
+        if (element.name == "vertex") ok = readVertices(model, ply, element, oldV, colour);
+        else if (element.name == "face") ok = readFaces(model, ply, element, oldV, oldF);
+        else ok = ply.skipElement(element);
+        if (!ok) {
+            // A half-read file would look like a complete model: drop it and say so.
+            model.freeData();
+            logError("Unable to read PLY file: %s", shownName.c_str());
+            return false;
+        }
+    }
+    model.finishLoad();
+    return true;
+}
