@@ -1,0 +1,105 @@
+#pragma once
+// Baseline JPEG decoder: sequential, Huffman-coded, 8-bit samples, one or three
+// components. Everything else (progressive, lossless, arithmetic, 12-bit) is refused.
+#include <cstddef>
+#include <cstdint>
+
+enum JpegResult : int {
+    jpegOk = 0,
+    jpegNotJpeg = 1,
+    jpegUnsupported = 2,
+    jpegOutOfMemory = 3,
+    jpegSyntaxError = 5,
+    jpegScanDone = 6,  // internal: the scan is decoded, colour conversion still to come
+};
+
+using JpegAllocFn = void* (*)(size_t bytes);
+using JpegReleaseFn = void (*)(void* block);
+
+// One entry of a direct Huffman lookup: code length (0 = no such code) and symbol.
+struct JpegHuffEntry {
+    uint8_t length;
+    uint8_t symbol;
+};
+
+struct JpegComponent {
+    uint8_t id;
+    uint8_t h, v;           // sampling factors
+    uint8_t quantTable;
+    uint8_t dcTable, acTable;
+    int dcPredictor;
+    unsigned width, height;  // samples that belong to the image
+    unsigned stride, rows;   // the plane as allocated: whole MCUs
+    uint8_t* plane;
+};
+
+struct JpegDecoder {
+    // A forged frame header may claim up to 65535 x 65535 pixels; beyond this many
+    // pixels the image is refused as unsupported instead of allocated.
+    static constexpr uint64_t kDefaultMaxPixels = uint64_t(1) << 27;
+
+    JpegDecoder();
+    ~JpegDecoder();
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+    // Decodes one image; the decoder can be used again after release().
+    int decode(const uint8_t* bytes, size_t length);
+    // Frees the component planes and the RGB buffer (safe to call twice).
+    void release();
+
+    // After a successful decode: three components give rgb (width*height*3, rows top
+    // down); one component gives a compact width*height grey plane.
+    const uint8_t* grey() const { return componentCount == 1 ? comps[0].plane : nullptr; }
+
+    JpegAllocFn allocFn;
+    JpegReleaseFn releaseFn;
+    uint64_t maxPixels = kDefaultMaxPixels;
+
+    int status = jpegOk;
+    unsigned width = 0, height = 0;
+    unsigned componentCount = 0;
+    JpegComponent comps[3] = {};
+    unsigned hMax = 1, vMax = 1;
+    unsigned mcuWidth = 8, mcuHeight = 8;
+    unsigned mcusAcross = 0, mcusDown = 0;
+    unsigned restartInterval = 0;
+    uint8_t quant[4][64] = {};  // file (zig-zag) order
+    unsigned quantDefined = 0;  // bit per table
+    unsigned huffDefined = 0;   // bit per lookup table (0 DC0, 1 DC1, 2 AC0, 3 AC1)
+    uint8_t* rgb = nullptr;
+
+    // Cursor into the file and the segment being read.
+    const uint8_t* cursor = nullptr;
+    size_t remaining = 0;
+    size_t segmentLength = 0;
+
+    // Bit reader: valid bits are the top bitCount bits of bitBuffer.
+    uint64_t bitBuffer = 0;
+    int bitCount = 0;
+    bool dataEnded = false;     // end of entropy-coded data reached; 1-bits follow
+    bool badMarker = false;     // the data ended at a marker that is not allowed there
+    uint64_t paddingBits = 0;   // 1-bits supplied past the end of the data
+    int32_t block[64] = {};
+
+    JpegHuffEntry huff[4][65536];  // not zeroed up front: a DHT fills a whole table
+
+  private:
+    int parseMarkers();
+    int readFrame();
+    int readHuffmanTables();
+    int readQuantTables();
+    int readRestartInterval();
+    int readScanHeader();
+    int allocatePlanes();
+    int decodeScan();
+    int decodeMcu(unsigned mx, unsigned my);
+    int decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride);
+    int checkRestart(unsigned n);
+    void refill();
+    bool paddingConsumed() const;
+    int finishImage();
+    int enlarge(JpegComponent& c);
+    void* allocate(size_t bytes);
+    void freeBlock(void* p);
+};

@@ -1,0 +1,204 @@
+// Entropy-coded data of the single baseline scan: bit reader, Huffman decoding of the
+// blocks, restart markers.
+#include <cstring>
+
+#include "nvm/JpegDecoder.h"
+#include "nvm/JpegIdct.h"
+
+namespace {
+
+// Natural (row-major) position of the k-th coefficient in zig-zag order.
+constexpr uint8_t kZigZag[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+};
+
+inline int32_t clampCoef(int64_t v)
+{
+    return int32_t(v < -kJpegCoefLimit ? -kJpegCoefLimit : (v > kJpegCoefLimit ? kJpegCoefLimit : v));
+}
+
+// The s-bit magnitude category value of T.81 F.2.2.1: small codes are negative.
+inline int extendSign(uint32_t bits, unsigned s)
+{
+    return bits < (1u << (s - 1)) ? int(bits) - int((1u << s) - 1) : int(bits);
+}
+
+}  // namespace
+
+// Tops the bit buffer up to at least 49 bits. Restart markers go into the buffer as
+// data so the restart check can read them; after the end of the data, 1-bits follow.
+void JpegDecoder::refill()
+{
+    while (bitCount <= 48) {
+        unsigned byte;
+        if (dataEnded) {
+            byte = 0xFF;
+            paddingBits += 8;
+        } else if (remaining == 0) {
+            dataEnded = true;
+            continue;
+        } else {
+            byte = *cursor++;
+            --remaining;
+            if (byte == 0xFF) {
+                unsigned next = remaining ? *cursor : 0xD9;
+                if (next == 0x00) {
+                    ++cursor;
+                    --remaining;
+                } else if (next >= 0xD0 && next <= 0xD7) {
+                    bitBuffer |= uint64_t(0xFF) << (56 - bitCount);
+                    bitCount += 8;
+                    byte = next;
+                    ++cursor;
+                    --remaining;
+                } else {
+                    // End of image ends the data; any other marker here is only an
+                    // error once the decoder needs the bits that should have been there.
+                    badMarker = next != 0xD9;
+                    dataEnded = true;
+                    continue;
+                }
+            }
+        }
+        bitBuffer |= uint64_t(byte) << (56 - bitCount);
+        bitCount += 8;
+    }
+}
+
+bool JpegDecoder::paddingConsumed() const
+{
+    return uint64_t(bitCount) < paddingBits;
+}
+
+int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride)
+{
+    const JpegHuffEntry* dcTab = huff[c.dcTable];
+    const JpegHuffEntry* acTab = huff[2 + c.acTable];
+    const uint8_t* q = quant[c.quantTable];
+    uint64_t buf = bitBuffer;
+    int count = bitCount;
+    auto sync = [&] {
+        bitBuffer = buf;
+        bitCount = count;
+    };
+    auto ensure = [&] {
+        if (count < 32) {
+            sync();
+            refill();
+            buf = bitBuffer;
+            count = bitCount;
+        }
+    };
+
+    ensure();
+    JpegHuffEntry e = dcTab[buf >> 48];
+    if (e.length == 0) return sync(), jpegSyntaxError;
+    buf <<= e.length;
+    count -= e.length;
+    unsigned s = e.symbol;
+    if (s > 15) return sync(), jpegSyntaxError;
+    int diff = 0;
+    if (s) {
+        diff = extendSign(uint32_t(buf >> (64 - s)), s);
+        buf <<= s;
+        count -= s;
+    }
+    // Real predictors stay within a few thousand; the clamp only keeps forged data from
+    // overflowing.
+    int pred = c.dcPredictor + diff;
+    pred = pred < -kJpegCoefLimit ? -kJpegCoefLimit : (pred > kJpegCoefLimit ? kJpegCoefLimit : pred);
+    c.dcPredictor = pred;
+    int32_t dc = clampCoef(int64_t(pred) * q[0]);
+
+    bool anyAc = false;
+    for (unsigned k = 1; k < 64;) {
+        ensure();
+        e = acTab[buf >> 48];
+        if (e.length == 0) return sync(), jpegSyntaxError;
+        buf <<= e.length;
+        count -= e.length;
+        unsigned run = e.symbol >> 4, size = e.symbol & 15;
+        if (size == 0) {
+            if (run == 15) {
+                k += 16;
+                continue;
+            }
+            if (e.symbol == 0) break;
+            return sync(), jpegSyntaxError;
+        }
+        k += run;
+        if (k > 63) return sync(), jpegSyntaxError;
+        int v = extendSign(uint32_t(buf >> (64 - size)), size);
+        buf <<= size;
+        count -= size;
+        block[kZigZag[k]] = clampCoef(int64_t(v) * q[k]);
+        anyAc = true;
+        ++k;
+    }
+    sync();
+
+    if (!anyAc) {
+        // What the transform gives for a lone DC term, without running it.
+        int v = ((dc + 4) >> 3) + 128;
+        uint8_t fill = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+        for (int r = 0; r < 8; ++r) std::memset(out + size_t(r) * stride, fill, 8);
+        return jpegOk;
+    }
+    block[0] = dc;
+    jpegIdct8x8(block, out, stride);
+    std::memset(block, 0, sizeof block);
+    return jpegOk;
+}
+
+int JpegDecoder::decodeMcu(unsigned mx, unsigned my)
+{
+    for (unsigned i = 0; i < componentCount; ++i) {
+        JpegComponent& c = comps[i];
+        for (unsigned by = 0; by < c.v; ++by) {
+            size_t row = (size_t(my) * c.v + by) * 8;
+            for (unsigned bx = 0; bx < c.h; ++bx) {
+                size_t col = (size_t(mx) * c.h + bx) * 8;
+                int r = decodeBlock(c, c.plane + row * c.stride + col, c.stride);
+                if (r != jpegOk) return r;
+            }
+        }
+    }
+    return jpegOk;
+}
+
+int JpegDecoder::checkRestart(unsigned n)
+{
+    bitBuffer <<= bitCount & 7;
+    bitCount &= ~7;
+    if (bitCount < 16) refill();
+    unsigned marker = unsigned(bitBuffer >> 48);
+    bitBuffer <<= 16;
+    bitCount -= 16;
+    if (marker != 0xFFD0 + n) return jpegSyntaxError;
+    if (badMarker && paddingConsumed()) return jpegSyntaxError;
+    for (JpegComponent& c : comps) c.dcPredictor = 0;
+    return jpegOk;
+}
+
+int JpegDecoder::decodeScan()
+{
+    uint64_t total = uint64_t(mcusAcross) * mcusDown;
+    uint64_t done = 0;
+    unsigned restartIndex = 0;
+    for (unsigned my = 0; my < mcusDown; ++my) {
+        for (unsigned mx = 0; mx < mcusAcross; ++mx) {
+            int r = decodeMcu(mx, my);
+            if (r != jpegOk) return r;
+            ++done;
+            if (restartInterval && done % restartInterval == 0 && done < total) {
+                r = checkRestart(restartIndex);
+                if (r != jpegOk) return r;
+                restartIndex = (restartIndex + 1) & 7;
+            }
+        }
+    }
+    if (badMarker && paddingConsumed()) return jpegSyntaxError;
+    return jpegScanDone;
+}
