@@ -159,3 +159,192 @@ TEST_F(JpegEncoderVariants, SubsampledChromaBelowThreeSamplesIsUnsupported)
         EXPECT_EQ(result, jpegUnsupported) << c.w << "x" << c.h << " " << c.options;
     }
 }
+
+namespace {
+
+// Offset of the 0xFF of the first header segment with this marker, or npos.
+size_t segmentOffset(const std::vector<uint8_t>& b, uint8_t marker)
+{
+    size_t pos = 2;
+    while (pos + 4 <= b.size() && b[pos] == 0xFF) {
+        if (b[pos + 1] == marker) return pos;
+        if (b[pos + 1] == 0xDA) break;
+        pos += 2 + (size_t(b[pos + 2]) << 8 | b[pos + 3]);
+    }
+    return std::string::npos;
+}
+
+struct Forgery {
+    const char* what;
+    uint8_t marker;  // segment to change (0: none)
+    size_t offset;   // byte within it, counted from its 0xFF
+    uint8_t value;
+    int expected;
+};
+
+int decodeResult(const std::vector<uint8_t>& bytes)
+{
+    int result = -1;
+    decodeOurs(bytes, &result);
+    return result;
+}
+
+}  // namespace
+
+TEST(JpegDecoder, RefusesForgedHeaders)
+{
+    // video-001.q50.420.jpeg: SOF0 150x103, components 1 (2x2), 2, 3 (1x1); one scan.
+    const std::vector<uint8_t> base = readFile(dataPath("video-001.q50.420.jpeg"));
+    ASSERT_EQ(decodeResult(base), jpegOk);
+    const Forgery forgeries[] = {
+        {"extended sequential frame", 0xC0, 1, 0xC1, jpegUnsupported},
+        {"progressive frame", 0xC0, 1, 0xC2, jpegUnsupported},
+        {"lossless frame", 0xC0, 1, 0xC3, jpegUnsupported},
+        {"arithmetic frame", 0xC0, 1, 0xC9, jpegUnsupported},
+        {"JPEG-LS frame", 0xC0, 1, 0xF7, jpegUnsupported},
+        {"12-bit samples", 0xC0, 4, 12, jpegUnsupported},
+        {"zero height (DNL)", 0xC0, 6, 0, jpegUnsupported},  // high byte is 0 already
+        {"four components", 0xC0, 9, 4, jpegUnsupported},
+        {"two components", 0xC0, 9, 2, jpegUnsupported},
+        {"sampling factor 3", 0xC0, 11, 0x32, jpegUnsupported},
+        {"sampling factor 0", 0xC0, 11, 0x02, jpegSyntaxError},
+        {"quantisation table 4", 0xC0, 12, 4, jpegSyntaxError},
+        {"frame segment too short", 0xC0, 3, 14, jpegSyntaxError},
+        {"segment longer than file", 0xC0, 2, 0xFF, jpegSyntaxError},
+        {"segment without 0xFF", 0xC0, 0, 0x00, jpegSyntaxError},
+        {"Huffman class bit 0x20", 0xC4, 4, 0x20, jpegSyntaxError},
+        {"Huffman table index 2", 0xC4, 4, 0x02, jpegUnsupported},
+        {"Huffman code lengths overflow", 0xC4, 5, 3, jpegSyntaxError},
+        {"16-bit quantisation table", 0xDB, 4, 0x10, jpegSyntaxError},
+        {"scan with one component", 0xDA, 4, 1, jpegUnsupported},
+        {"scan names another component", 0xDA, 5, 9, jpegSyntaxError},
+        {"scan selects DC table 2", 0xDA, 6, 0x20, jpegSyntaxError},
+        {"scan selects AC table 2", 0xDA, 6, 0x02, jpegSyntaxError},
+        {"spectral selection from 1", 0xDA, 11, 1, jpegUnsupported},
+        {"spectral selection to 62", 0xDA, 12, 62, jpegUnsupported},
+        {"successive approximation", 0xDA, 13, 0x10, jpegUnsupported},
+    };
+    for (const Forgery& f : forgeries) {
+        std::vector<uint8_t> b = base;
+        size_t at = segmentOffset(b, f.marker);
+        ASSERT_NE(at, std::string::npos) << f.what;
+        b[at + f.offset] = f.value;
+        EXPECT_EQ(decodeResult(b), f.expected) << f.what;
+    }
+}
+
+TEST(JpegDecoder, RefusesWhatIsNotABaselineImage)
+{
+    const std::vector<uint8_t> good = readFile(dataPath("video-001.q50.420.jpeg"));
+    size_t sos = segmentOffset(good, 0xDA);
+    auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + long(n)); };
+    std::vector<uint8_t> huge = good;
+    size_t sof = segmentOffset(huge, 0xC0);
+    for (int i = 5; i <= 8; ++i) huge[sof + i] = 0xFF;  // 65535 x 65535
+    std::vector<uint8_t> noWidth = good;
+    noWidth[sof + 7] = noWidth[sof + 8] = 0;
+    std::vector<uint8_t> markerInData = good;
+    markerInData[sos + 200] = 0xFF;
+    markerInData[sos + 201] = 0xC4;
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int expected;
+    } cases[] = {
+        {"empty", {}, jpegNotJpeg},
+        {"one byte", {0xFF}, jpegNotJpeg},
+        {"PNG", readFile(dataPath("video-001.png")), jpegNotJpeg},
+        {"start of image only", cut(2), jpegSyntaxError},
+        {"cut inside a table", cut(30), jpegSyntaxError},
+        {"cut inside the scan", cut(sos + (good.size() - sos) / 2), jpegSyntaxError},
+        {"no image after EXIF", readFile(dataPath("exif-only-stub_IMG_0001.jpg")), jpegSyntaxError},
+        {"progressive", readFile(dataPath("video-001.q50.420.progressive.jpeg")), jpegUnsupported},
+        {"65535 x 65535", huge, jpegUnsupported},
+        {"width 0", noWidth, jpegSyntaxError},
+        {"marker inside the scan", markerInData, jpegSyntaxError},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeResult(c.bytes), c.expected) << c.what;
+}
+
+TEST(JpegDecoder, DataEndsWithoutEndOfImageOrBeforeIt)
+{
+    // The scan is complete without its end-of-image marker, and nothing after the
+    // scan is read.
+    const std::vector<uint8_t> good = readFile(dataPath("video-001.q50.444.jpeg"));
+    Image reference = decodeOurs(good);
+    std::vector<uint8_t> noEnd(good.begin(), good.end() - 2);
+    std::vector<uint8_t> trailing = good;
+    trailing.insert(trailing.end(), {0x00, 0x13, 0xFF, 0xC2, 0x00});
+    for (const auto& bytes : {noEnd, trailing}) {
+        int result = -1;
+        Image img = decodeOurs(bytes, &result);
+        EXPECT_EQ(result, jpegOk);
+        EXPECT_EQ(img.pixels, reference.pixels);
+    }
+}
+
+TEST(JpegDecoder, PixelLimitRefusesLargeFrames)
+{
+    const std::vector<uint8_t> b = readFile(dataPath("video-001.q50.420.jpeg"));
+    auto d = std::make_unique<JpegDecoder>();
+    d->maxPixels = 150 * 103 - 1;
+    EXPECT_EQ(d->decode(b.data(), b.size()), jpegUnsupported);
+    d->maxPixels = 150 * 103;
+    EXPECT_EQ(d->decode(b.data(), b.size()), jpegOk);
+}
+
+TEST_F(JpegEncoderVariants, RefusesArithmeticCodingAndDamagedRestarts)
+{
+    int result = -1;
+    decodeOurs(readFile(cjpeg(dir + "/photo.ppm", "-arithmetic", dir + "/arith.jpg")), &result);
+    EXPECT_EQ(result, jpegUnsupported);
+    decodeOurs(readFile(cjpeg(dir + "/photo.ppm", "-progressive", dir + "/prog.jpg")), &result);
+    EXPECT_EQ(result, jpegUnsupported);
+
+    std::vector<uint8_t> b = readFile(cjpeg(dir + "/photo.ppm", "-sample 2x2 -restart 2B", dir + "/rst.jpg"));
+    decodeOurs(b, &result);
+    ASSERT_EQ(result, jpegOk);
+    // The markers must count 0..7 in turn; change the third one.
+    size_t seen = 0;
+    for (size_t i = segmentOffset(b, 0xDA); i + 1 < b.size(); ++i) {
+        if (b[i] == 0xFF && b[i + 1] >= 0xD0 && b[i + 1] <= 0xD7 && ++seen == 3) {
+            EXPECT_EQ(b[i + 1], 0xD2);
+            b[i + 1] = 0xD5;
+            break;
+        }
+    }
+    ASSERT_EQ(seen, 3u);
+    decodeOurs(b, &result);
+    EXPECT_EQ(result, jpegSyntaxError);
+}
+
+TEST(JpegDecoder, ReleasesThroughItsAllocatorAndSurvivesFailingOnes)
+{
+    static int live = 0, calls = 0, failAt = -1;
+    auto alloc = [](size_t n) -> void* {
+        if (calls++ == failAt) return nullptr;
+        ++live;
+        return std::malloc(n);
+    };
+    auto release = [](void* p) {
+        --live;
+        std::free(p);
+    };
+    const std::vector<uint8_t> b = readFile(dataPath("video-001.q50.420.jpeg"));
+    auto d = std::make_unique<JpegDecoder>();
+    d->allocFn = alloc;
+    d->releaseFn = release;
+    ASSERT_EQ(d->decode(b.data(), b.size()), jpegOk);
+    int total = calls;
+    EXPECT_GT(live, 0);
+    d->release();
+    EXPECT_EQ(live, 0);
+    // Every allocation the decode makes, failed in turn: out of memory, nothing kept.
+    for (failAt = 0; failAt < total; ++failAt) {
+        calls = 0;
+        EXPECT_EQ(d->decode(b.data(), b.size()), jpegOutOfMemory) << "allocation " << failAt;
+        EXPECT_EQ(live, 0);
+        EXPECT_EQ(d->rgb, nullptr);
+    }
+}
