@@ -1,0 +1,111 @@
+// Loads a survey centre line into a model: a vertex per move and line item, a degenerate
+// face per leg, and a saved point per labelled station.
+#include <cstdio>
+#include <string>
+
+#include "engine/MessageLog.h"
+#include "model/SurvexImage.h"
+#include "model/velModel.h"
+
+#include "model/ModelReaders.h"
+
+namespace {
+
+constexpr uint32_t kGrowStep = 64;
+
+// A saved point's name has to survive a project file, where a word ends at a blank:
+// Compass and CMAP names ("SURVEY STATION") are joined with dots, as Survex names are.
+std::string savedPointName(std::string name) {
+    for (char& c : name)
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') c = '.';
+    return name;
+}
+
+struct Growth {
+    velModel& model;
+    uint32_t vertices;  // filled so far, counting the model's earlier ones
+    uint32_t faces;
+    uint32_t vertexRoom;
+    uint32_t faceRoom;
+
+    void addVertex(const ImagePoint& p) {
+        if (vertices == vertexRoom) {
+            vertexRoom += kGrowStep;
+            model.resizeBuffers(vertexRoom, faceRoom);
+        }
+        VertexRecord& v = model.vertices[vertices];
+        v = VertexRecord{};
+        // Survey axes (east, north, up) to the model's (north, up, east), y being up.
+        v.x = static_cast<float>(p.y);
+        v.y = static_cast<float>(p.z);
+        v.z = static_cast<float>(p.x);
+        v.r = 255;
+        v.g = 0;
+        v.b = 255;
+        model.vertexFlags[vertices] = 0;
+        ++vertices;
+    }
+
+    void addLeg() {
+        if (faces == faceRoom) {
+            faceRoom += kGrowStep;
+            model.resizeBuffers(vertexRoom, faceRoom);
+        }
+        uint32_t i = vertices - 1;
+        model.faces[faces++] = {i, i, i - 1};
+    }
+
+    void trim() { model.resizeBuffers(vertices, faces); }
+};
+
+}  // namespace
+
+bool loadSurvexModel(velModel& model, const char* fileName, bool append) {
+    bool appending = model.setFileName(fileName, append);
+    const std::string shownName(model.displayName);
+    FILE* file = std::fopen(fileName, "rb");
+    if (!file) {
+        logError("Cannot open file: %s", shownName.c_str());
+        return false;
+    }
+    int code = 0;
+    SurvexImage* image = openImage(file, std::fclose, shownName.c_str(), &code);
+    if (!image) {
+        logError("Cannot open file: %s, error code %d", shownName.c_str(), code);
+        return false;
+    }
+    if (!appending) {
+        logLine(1, "Deleting old model data");
+        model.freeData();
+    }
+    model.flags &= ~uint32_t(ShowPoints | ShowFaces | HasNormals);
+    model.flags |= HasColors | ShowEdges;
+    const uint32_t startVertices = model.vertexCount;
+    Growth grow{model, startVertices, model.faceCount, startVertices, model.faceCount};
+    ImagePoint point;
+    while (true) {
+        int item = readItem(image, &point);
+        if (item == ImgStop) break;
+        if (item == ImgBad) {
+            int error = image->errorCode;
+            closeImage(image);
+            grow.trim();
+            model.finishLoad();
+            // What was read stays loaded, but the load is not reported as a success.
+            logError("Error while reading file: %s, error code %d", shownName.c_str(), error);
+            return false;
+        }
+        if (item == ImgMove || item == ImgLine) {
+            bool joins = item == ImgLine && grow.vertices > startVertices;
+            grow.addVertex(point);
+            if (joins) grow.addLeg();
+        } else if (item == ImgLabel) {
+            model.savedPoints[savedPointName(image->label)] = {
+                static_cast<float>(point.y), static_cast<float>(point.z), static_cast<float>(point.x)};
+        }
+    }
+    grow.trim();
+    closeImage(image);
+    model.finishLoad();
+    return true;
+}
