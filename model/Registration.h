@@ -1,0 +1,14 @@
+#pragma once
+// Similarity transform (rotation, uniform scale, translation) that carries one list of
+// points onto another, paired by position in the lists.
+#include <memory>
+#include <vector>
+
+#include "model/ModelTypes.h"
+
+// Returns a 4x4 column-major matrix M with M * source[j] ~ target[j], or nothing when
+// there are fewer than three pairs, the lists differ in length, or the points allow no
+// finite fit (all source points at one place). Logs its working at levels 1 and 2 and
+// writes the result to standard error.
+std::unique_ptr<float[]> findBetween(std::vector<velGenericPoint> source,
+                                     std::vector<velGenericPoint> target);

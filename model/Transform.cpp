@@ -1,0 +1,120 @@
+#include "model/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "model/Registration.h"
+#include "render/velRenderer.h"
+
+namespace {
+
+// Builds T(c) * L * T(-c) for a 3x3 linear part L (row-major), in double, into a
+// column-major float matrix.
+void aboutPoint(const double l[9], const double c[3], float out[16]) {
+    for (int r = 0; r < 3; ++r) {
+        double moved = c[r];
+        for (int k = 0; k < 3; ++k) {
+            out[4 * k + r] = float(l[3 * r + k]);
+            moved -= l[3 * r + k] * c[k];
+        }
+        out[12 + r] = float(moved);
+        out[4 * r + 3] = 0.0f;
+    }
+    out[15] = 1.0f;
+}
+
+void cameraPosition(const velRenderer& camera, double c[3]) {
+    c[0] = camera.x;
+    c[1] = camera.y;
+    c[2] = camera.z;
+}
+
+}  // namespace
+
+float matrixScale(const float m[16]) {
+    return float(std::sqrt(double(m[0]) * m[0] + double(m[1]) * m[1] + double(m[2]) * m[2]));
+}
+
+void multiplyMatrix(float m[16], const float a[16]) {
+    double product[16];
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) sum += double(a[4 * k + r]) * m[4 * c + k];
+            product[4 * c + r] = sum;
+        }
+    for (int i = 0; i < 16; ++i) m[i] = float(product[i]);
+}
+
+void rotateAboutCamera(velModel& model, const velRenderer& camera, float degrees,
+                       RotationAxis axis) {
+    const double theta = -double(degrees) * M_PI / 180.0;
+    const double cs = std::cos(theta), sn = std::sin(theta);
+    double l[9];
+    switch (axis) {
+    case RotationAxis::Pitch: {
+        const double x[9] = {1, 0, 0, 0, cs, -sn, 0, sn, cs};
+        std::copy(x, x + 9, l);
+        break;
+    }
+    case RotationAxis::Yaw: {
+        const double y[9] = {cs, 0, sn, 0, 1, 0, -sn, 0, cs};
+        std::copy(y, y + 9, l);
+        break;
+    }
+    case RotationAxis::Roll:
+    default: {
+        const double z[9] = {cs, -sn, 0, sn, cs, 0, 0, 0, 1};
+        std::copy(z, z + 9, l);
+        break;
+    }
+    }
+    double c[3];
+    cameraPosition(camera, c);
+    float a[16];
+    aboutPoint(l, c, a);
+    multiplyMatrix(model.affineMatrix, a);
+}
+
+void scaleAboutCamera(velModel& model, const velRenderer& camera, float factor) {
+    if (!(factor > 0.0f)) return;
+    const double k = factor;
+    const double l[9] = {k, 0, 0, 0, k, 0, 0, 0, k};
+    double c[3];
+    cameraPosition(camera, c);
+    float a[16];
+    aboutPoint(l, c, a);
+    multiplyMatrix(model.affineMatrix, a);
+}
+
+void translateModel(velModel& model, float x, float y, float z) {
+    const float t[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+    multiplyMatrix(model.affineMatrix, t);
+}
+
+void setAffineRows(velModel& model, const float rows[12]) {
+    float* m = model.affineMatrix;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) m[4 * c + r] = rows[4 * r + c];
+    m[3] = m[7] = m[11] = 0.0f;
+    m[15] = 1.0f;
+}
+
+bool transformTo(velModel& model, const velModel& target, bool compose) {
+    std::vector<velGenericPoint> source, destination;
+    for (const auto& [name, point] : model.savedPoints) {
+        auto match = target.savedPoints.find(name);
+        if (match == target.savedPoints.end()) continue;
+        source.push_back(point);
+        destination.push_back(match->second);
+    }
+    if (source.size() < 3) return false;
+    std::unique_ptr<float[]> fitted = findBetween(std::move(source), std::move(destination));
+    if (!fitted) return false;
+    if (compose)
+        multiplyMatrix(model.affineMatrix, fitted.get());
+    else
+        std::copy(fitted.get(), fitted.get() + 16, model.affineMatrix);
+    return true;
+}
