@@ -1,0 +1,117 @@
+// The decoder's arithmetic pieces checked against what they approximate.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "nvm/JpegColor.h"
+#include "nvm/JpegIdct.h"
+#include "nvm/JpegResample.h"
+
+namespace {
+
+// Straight from the definition of the transform, in doubles.
+void referenceIdct(const int32_t* coef, double* out)
+{
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            double s = 0;
+            for (int v = 0; v < 8; ++v)
+                for (int u = 0; u < 8; ++u) {
+                    double cu = u ? 1 : M_SQRT1_2, cv = v ? 1 : M_SQRT1_2;
+                    s += cu * cv * coef[8 * v + u] * std::cos((2 * x + 1) * u * M_PI / 16) *
+                         std::cos((2 * y + 1) * v * M_PI / 16);
+                }
+            out[8 * y + x] = s / 4 + 128;
+        }
+}
+
+}  // namespace
+
+TEST(JpegIdct, FollowsTheTransformWithinRounding)
+{
+    std::mt19937 rng(7);
+    // Sparse blocks like real data (few, mostly low-frequency coefficients), dense
+    // random ones, DC only, and extremes that must clamp.
+    for (int trial = 0; trial < 3000; ++trial) {
+        int32_t coef[64] = {};
+        int kind = trial % 4;
+        if (kind == 0) {
+            coef[0] = int32_t(rng() % 2048) - 1024;
+            for (int i = 0; i < 6; ++i) coef[rng() % 20] = int32_t(rng() % 401) - 200;
+        } else if (kind == 1) {
+            for (int& c : coef) c = int32_t(rng() % 61) - 30;
+        } else if (kind == 2) {
+            coef[0] = int32_t(rng() % 2048) - 1024;
+        } else {
+            coef[0] = (rng() & 1) ? kJpegCoefLimit : -kJpegCoefLimit;
+            coef[rng() % 64] = (rng() & 1) ? kJpegCoefLimit : -kJpegCoefLimit;
+        }
+        double want[64];
+        referenceIdct(coef, want);
+        int32_t work[64];
+        std::copy(coef, coef + 64, work);
+        uint8_t got[8 * 10];
+        jpegIdct8x8(work, got, 10);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                double w = std::clamp(want[8 * y + x], 0.0, 255.0);
+                ASSERT_LE(std::abs(got[10 * y + x] - w), 1.5) << "trial " << trial << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(JpegResample, DoublingKeepsFlatsAndInterpolatesRamps)
+{
+    // A flat plane stays flat; inside a ramp the outputs sit a quarter step from the
+    // samples; a hard edge overshoots and is clamped; the output may stop early.
+    const unsigned n = 6;
+    const std::vector<uint8_t> flat(n, 77), ramp = {20, 30, 40, 50, 60, 70}, edge = {0, 0, 0, 255, 255, 255};
+    struct Case {
+        const std::vector<uint8_t>* src;
+        unsigned outCount;
+        std::vector<int> want;  // -1: not checked
+    };
+    const Case cases[] = {
+        {&flat, 12, {77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77}},
+        {&ramp, 12, {-1, 23, 28, 33, 38, 43, 48, 53, 58, 63, 68, -1}},
+        {&edge, 12, {0, 0, 0, 0, 0, 52, 203, 255, 255, 255, 255, 255}},
+        {&ramp, 11, {-1, 23, 28, 33, 38, 43, 48, 53, 58, 63, 68}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> across(c.outCount + 1, 0xEE), down((c.outCount + 1) * 2, 0xEE);
+        jpegDoubleAcross(c.src->data(), n, n, 1, across.data(), c.outCount, c.outCount);
+        // The same samples as a column of 2-sample rows.
+        std::vector<uint8_t> column;
+        for (uint8_t v : *c.src) column.insert(column.end(), {v, v});
+        jpegDoubleDown(column.data(), 2, n, 2, down.data(), 2, c.outCount);
+        for (unsigned j = 0; j < c.outCount; ++j) {
+            if (c.want[j] >= 0) {
+                EXPECT_NEAR(across[j], c.want[j], 1) << j;
+            }
+            EXPECT_EQ(down[2 * j], across[j]) << j;
+            EXPECT_EQ(down[2 * j + 1], across[j]) << j;
+        }
+        EXPECT_EQ(across[c.outCount], 0xEE) << "wrote past the requested width";
+        EXPECT_EQ(down[2 * c.outCount], 0xEE) << "wrote past the requested rows";
+    }
+}
+
+TEST(JpegColor, ConvertsFullRangeYCbCr)
+{
+    const struct {
+        uint8_t y, cb, cr, r, g, b;
+    } cases[] = {
+        {128, 128, 128, 128, 128, 128}, {0, 128, 128, 0, 0, 0},      {255, 128, 128, 255, 255, 255},
+        {76, 85, 255, 254, 0, 0},       {150, 44, 21, 0, 255, 1},    {29, 255, 107, 0, 0, 254},
+        {255, 0, 255, 255, 208, 28},    {0, 255, 0, 0, 48, 225},
+    };
+    for (const auto& c : cases) {
+        uint8_t rgb[3];
+        jpegYccToRgbRow(&c.y, &c.cb, &c.cr, 1, rgb);
+        EXPECT_EQ(rgb[0], c.r) << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
+        EXPECT_EQ(rgb[1], c.g) << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
+        EXPECT_EQ(rgb[2], c.b) << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
+    }
+}
