@@ -1,5 +1,7 @@
 #include "nvm/ImageLoad.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,15 +32,15 @@ void* mustAllocate(size_t bytes)
     return p;
 }
 
-// Whole file into memory; size 0 when it is empty or unreadable after opening.
+// Whole file into memory; size 0 when it is empty or no regular file (a directory
+// opens for reading here but has no size to speak of).
 std::unique_ptr<uint8_t, FreeDeleter> readWholeFile(std::FILE* f, size_t& size)
 {
     size = 0;
-    if (std::fseek(f, 0, SEEK_END) != 0) return nullptr;
-    long end = std::ftell(f);
-    if (end <= 0 || std::fseek(f, 0, SEEK_SET) != 0) return nullptr;
-    std::unique_ptr<uint8_t, FreeDeleter> bytes(static_cast<uint8_t*>(mustAllocate(size_t(end))));
-    size = std::fread(bytes.get(), 1, size_t(end), f);
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return nullptr;
+    std::unique_ptr<uint8_t, FreeDeleter> bytes(static_cast<uint8_t*>(mustAllocate(size_t(st.st_size))));
+    size = std::fread(bytes.get(), 1, size_t(st.st_size), f);
     return bytes;
 }
 
