@@ -48,6 +48,7 @@ void Engine::setStatus(const char* format, ...) {
     std::vsnprintf(statusText, 255, format, args);
     va_end(args);
     statusChanged = true;
+    if (statusListener) statusListener(statusText);
 }
 
 void Engine::walk(float d) {

@@ -3,6 +3,7 @@
 // steps, the redraw flag and the status text, with links to the renderer, the
 // CliController, the GUI's command thread and the command server.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,4 +61,6 @@ public:
     uint8_t redraw = 1;
     char statusText[256] = {0};
     bool statusChanged = false;
+    // Called with the new text after every setStatus (velmo-cli echoes it to stderr).
+    std::function<void(const char*)> statusListener;
 };

@@ -1,0 +1,63 @@
+// velmo-cli: runs Velmo commands headless, from -c lines, script files, a pipe or an
+// interactive console.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/cli_options.h"
+#include "app/cli_session.h"
+
+namespace {
+
+int finish(CliSession& session, unsigned missingScripts, bool projectFailed) {
+    unsigned failures = session.thread.parseFailures;
+    std::fflush(stdout);
+    if (failures)
+        std::fprintf(stderr, "velmo-cli: %u line%s could not be parsed\n", failures,
+                     failures == 1 ? "" : "s");
+    if (missingScripts)
+        std::fprintf(stderr, "velmo-cli: %u script%s could not be opened\n", missingScripts,
+                     missingScripts == 1 ? "" : "s");
+    if (projectFailed) std::fprintf(stderr, "velmo-cli: the project was not saved\n");
+    return failures || missingScripts || projectFailed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CliOptions options;
+    std::string error;
+    if (!parseCliOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "velmo-cli: %s\nTry 'velmo-cli --help'.\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(kCliUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::puts("velmo-cli 2.0.0");
+        return 0;
+    }
+
+    CliSession session(options);
+    if (options.startup) session.engine.runStartupScript();
+    for (const std::string& line : options.lines) {
+        if (session.thread.exitRequested) break;
+        session.runLine(line);
+    }
+    unsigned missingScripts = 0;
+    for (const std::string& script : options.scripts) {
+        if (session.thread.exitRequested) break;
+        if (!session.runScriptFile(script)) ++missingScripts;
+    }
+    if (options.lines.empty() && options.scripts.empty()) {
+        if (isatty(STDIN_FILENO)) session.runConsole();
+        else session.runStream(stdin);
+    }
+    bool projectFailed = false;
+    if (!options.saveProject.empty())
+        projectFailed = !session.engine.saveProject(options.saveProject.c_str());
+    return finish(session, missingScripts, projectFailed);
+}

@@ -1,0 +1,93 @@
+#include "app/cli_session.h"
+
+#include <cstring>
+
+#include "cli/CommandGrammar.h"
+#include "engine/MessageLog.h"
+#include "engine/TokenIds.h"
+
+namespace {
+
+const char kParseFailure[] = "Unambigious command!\r\n";
+
+void echoLogLine(unsigned level, const char* text, void* user) {
+    auto* session = static_cast<CliSession*>(user);
+    if (level > session->options.logLevel) return;
+    size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) --n;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%.*s%s", static_cast<int>(n), text, session->lineEnd());
+}
+
+}  // namespace
+
+void StdoutCliThread::write(const char* bytes, size_t count) {
+    std::fwrite(bytes, 1, count, stdout);
+    if (count == sizeof kParseFailure - 1 && std::memcmp(bytes, kParseFailure, count) == 0)
+        ++parseFailures;
+    velCliThread::write(bytes, count);
+}
+
+void StdoutCliThread::execute() {
+    if (findToken(tok::Exit)) exitRequested = true;
+    velCliThread::execute();
+}
+
+CliSession::CliSession(const CliOptions& o)
+    : options(o),
+      renderer(makeCliRenderer(o)),
+      engine(renderer.get()),
+      controller(engine, CommandGrammar),
+      thread(CommandGrammar, &controller, nullptr, 65536),
+      server(&controller) {
+    resetLog();
+    setLogLevel(o.logLevel);
+    setLogListener(echoLogLine, this);
+    renderer->reprojection = &engine.reprojection;
+    thread.clearAfterHelp = true;
+    engine.controller = &controller;
+    engine.thread = &thread;
+    engine.server = &server;
+    controller.server = &server;
+    engine.statusListener = [this](const char* text) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "status: %s%s", text, lineEnd());
+    };
+}
+
+CliSession::~CliSession() {
+    setLogListener(nullptr, nullptr);
+    std::fflush(stdout);
+}
+
+void CliSession::runLine(const std::string& line) {
+    thread.resetCapture();
+    std::string text = line + "\n";
+    thread.feed(text.data(), text.size(), true);
+    std::fflush(stdout);
+}
+
+bool CliSession::runScriptFile(const std::string& path) {
+    thread.resetCapture();
+    thread.killLine();
+    bool opened = engine.runScript(path.c_str());
+    if (opened && thread.lineLength > 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "velmo-cli: %s: the last line has no line end and was not run%s",
+                     path.c_str(), lineEnd());
+    }
+    std::fflush(stdout);
+    return opened;
+}
+
+void CliSession::runStream(std::FILE* in) {
+    char buffer[2048];
+    size_t n;
+    while (!thread.exitRequested && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        thread.resetCapture();
+        thread.feed(buffer, n, true);
+        std::fflush(stdout);
+    }
+    if (!thread.exitRequested && thread.lineLength > 0) thread.feed("\n", 1, true);
+    std::fflush(stdout);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The objects velmo-cli runs commands with, wired as the desktop program wires them,
+// and the ways it feeds them text: single lines, script files, a stream, a console.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/cli_options.h"
+#include "cli/velCliThread.h"
+#include "engine/CliController.h"
+#include "engine/Engine.h"
+#include "engine/velServer.h"
+#include "render/velRenderer.h"
+
+std::unique_ptr<velRenderer> makeCliRenderer(const CliOptions& options);
+
+// A command thread whose output goes to stdout as the line editor writes it. It counts
+// lines that did not parse and notices `exit`.
+class StdoutCliThread : public velCliThread {
+public:
+    using velCliThread::velCliThread;
+    void write(const char* bytes, size_t count) override;
+    void execute() override;
+
+    unsigned parseFailures = 0;
+    bool exitRequested = false;
+};
+
+class CliSession {
+public:
+    explicit CliSession(const CliOptions& options);
+    ~CliSession();
+
+    void runLine(const std::string& line);
+    // Runs a script file as `exec` would; false when it cannot be opened.
+    bool runScriptFile(const std::string& path);
+    // Feeds a stream until its end (or `exit`); a last line without line end still runs.
+    void runStream(std::FILE* in);
+    // Interactive console on the terminal at stdin; the terminal is restored on return
+    // and on fatal signals.
+    void runConsole();
+
+    // Line end for stderr: the console's raw terminal needs a carriage return too.
+    const char* lineEnd() const { return consoleActive ? "\r\n" : "\n"; }
+
+    const CliOptions& options;
+    std::unique_ptr<velRenderer> renderer;
+    Engine engine;
+    CliController controller;
+    StdoutCliThread thread;
+    velServer server;
+    bool consoleActive = false;
+};
