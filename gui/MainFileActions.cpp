@@ -1,0 +1,71 @@
+// The File menu's dialogs: they call the Engine, the renderer or model 0 directly.
+#include <memory>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/MessageLog.h"
+#include "gui/GuiPch.h"
+#include "gui/MainMenus.h"
+#include "gui/wxVelmo_Canvas.h"
+#include "gui/wxVelmo_Main.h"
+#include "gui/wxVelmo_Tree.h"
+#include "model/velModel.h"
+#include "nvm/NvmData.h"
+#include "render/velRenderer_AncientGL.h"
+
+namespace {
+
+const char kModelWildcard[] =
+    "All supported types (OFF, PLY, NVM, 3D)|*.off;*.ply;*.nvm;*.3d|OFF files (*.off)|*.off|"
+    "PLY files (*.ply)|*.ply|NVM files (*.nvm)|*.nvm|3d files (*.3d)|*.3d";
+
+// The chosen path as UTF-8, or empty when the user cancelled.
+std::string askPath(wxWindow* parent, const char* title, const char* wildcard, bool save) {
+    const long style = save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(parent, title, "", "", wildcard, style);
+    if (dialog.ShowModal() != wxID_OK) return {};
+    return std::string(dialog.GetPath().utf8_str());
+}
+
+}  // namespace
+
+void wxVelmo_Main::OnOpenModel(wxCommandEvent&) {
+    const std::string path = askPath(this, "Open model file", kModelWildcard, false);
+    if (path.empty()) return;
+    InitOutput();
+    if (!engine->addModelFromFile(path.c_str()))
+        engine->setStatus("Cannot load model '%s': '%s'", path.c_str(), lastError());
+    ResyncTree();
+    EnableOpenNvm();
+}
+
+void wxVelmo_Main::OnOpenNvm(wxCommandEvent&) {
+    const std::string path = askPath(this, "Open NVM file", "NVM files (*.nvm)|*.nvm", false);
+    if (path.empty()) return;
+    if (!engine->models.empty()) {
+        // Load through the command language so that the reconstruction is bound to model
+        // 0 exactly as a script would bind it.
+        engine->runFormatted("model 0 nvm load 0 from %s\n", path.c_str());
+    }
+    tree->ResyncImages();
+}
+
+void wxVelmo_Main::OnSaveScreenshot(wxCommandEvent&) {
+    const std::string path = askPath(this, "Save PNG file", "PNG files (*.png)|*.png", true);
+    if (path.empty()) return;
+    canvas->MakeCurrent();
+    if (!renderer->capture(path.c_str())) engine->setStatus("Cannot save screenshot: %s", lastError());
+}
+
+void wxVelmo_Main::OnSaveProject(wxCommandEvent&) {
+    const std::string path = askPath(this, "Save TXT project", "TXT files (*.txt)|*.txt", true);
+    if (path.empty()) return;
+    if (!engine->saveProject(path.c_str())) engine->setStatus("Cannot save project: %s", lastError());
+}
+
+void wxVelmo_Main::OnExecuteScript(wxCommandEvent&) {
+    const std::string path = askPath(this, "Open TXT file", "TXT files (*.txt)|*.txt", false);
+    if (path.empty()) return;
+    engine->runScript(path.c_str());
+    ResyncTree();
+}

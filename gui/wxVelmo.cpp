@@ -1,0 +1,83 @@
+#include "gui/wxVelmo.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/MessageLog.h"
+#include "gui/GuiPch.h"
+#include "gui/StatusEcho.h"
+#include "gui/wxVelmo_Main.h"
+
+std::vector<std::string> wxVelmo::startupFiles;
+
+wxIMPLEMENT_APP_NO_MAIN(wxVelmo);
+
+bool wxVelmo::OnInit() {
+    auto* frame = new wxVelmo_Main("wxVelmo", wxPoint(50, 50), wxSize(450, 340));
+    frame->startupFiles = startupFiles;
+    setLogLevel(2);
+    frame->Show(true);
+    return true;
+}
+
+namespace {
+
+void printUsage(FILE* out) {
+    std::fputs(
+        "Usage: velmo [OPTION]... [FILE]...\n"
+        "View and edit 3-D cave survey data: meshes and point clouds (.off, .ply),\n"
+        "survey centre lines (.3d) and photogrammetric reconstructions (.nvm).\n"
+        "\n"
+        "Runs the start-up script velmo2.txt from the current folder, then loads each\n"
+        "FILE into the next model slot.\n"
+        "\n"
+        "  --trace      copy status-bar texts and message-log lines to standard error\n"
+        "  --help       show this help and exit\n"
+        "  --version    show the version and exit\n",
+        out);
+}
+
+bool haveDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+}  // namespace
+
+int runVelmo(int argc, char** argv) {
+    bool trace = false;
+    std::vector<std::string> files;
+    bool optionsDone = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!optionsDone && std::strcmp(arg, "--") == 0) {
+            optionsDone = true;
+        } else if (!optionsDone && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+            printUsage(stdout);
+            return 0;
+        } else if (!optionsDone && std::strcmp(arg, "--version") == 0) {
+            std::puts("velmo 2.0.0");
+            return 0;
+        } else if (!optionsDone && std::strcmp(arg, "--trace") == 0) {
+            trace = true;
+        } else if (!optionsDone && arg[0] == '-' && arg[1] != 0) {
+            std::fprintf(stderr, "velmo: unknown option '%s'\n", arg);
+            printUsage(stderr);
+            return 2;
+        } else {
+            files.emplace_back(arg);
+        }
+    }
+    if (!haveDisplay()) {
+        std::fputs("velmo: no display (DISPLAY is not set); velmo-cli renders without one\n", stderr);
+        return 1;
+    }
+    setTraceEnabled(trace);
+    wxVelmo::startupFiles = files;
+    // The toolkit gets only the program name: file names are ours, not its options.
+    int toolkitArgc = 1;
+    char* toolkitArgv[] = {argv[0], nullptr};
+    return wxEntry(toolkitArgc, toolkitArgv);
+}

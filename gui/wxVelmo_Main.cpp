@@ -1,0 +1,197 @@
+#include "gui/wxVelmo_Main.h"
+
+#include "cli/CommandGrammar.h"
+#include "cli/velCliThread.h"
+#include "engine/CliController.h"
+#include "engine/Engine.h"
+#include "engine/MessageLog.h"
+#include "gui/GuiPch.h"
+#include "gui/MainMenus.h"
+#include "gui/StatusEcho.h"
+#include "gui/wxVelmo_Canvas.h"
+#include "gui/wxVelmo_Console.h"
+#include "gui/wxVelmo_Tree.h"
+#include "model/velModel.h"
+#include "render/velRenderer_AncientGL.h"
+
+namespace {
+constexpr int kStatusTimerId = 100;
+constexpr int kTickMs = 40;
+constexpr uint32_t kCaptureBytes = 65536;
+}  // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(wxVelmo_Main, wxFrame)
+    EVT_MENU(IdOpenModel, wxVelmo_Main::OnOpenModel)
+    EVT_MENU(IdOpenNvm, wxVelmo_Main::OnOpenNvm)
+    EVT_MENU(IdExecuteScript, wxVelmo_Main::OnExecuteScript)
+    EVT_MENU(IdSaveScreenshot, wxVelmo_Main::OnSaveScreenshot)
+    EVT_MENU(IdSaveProject, wxVelmo_Main::OnSaveProject)
+    EVT_MENU_RANGE(IdLogLevel0, IdLogLevel2, wxVelmo_Main::OnLogLevel)
+    EVT_MENU(wxID_EXIT, wxVelmo_Main::OnExit)
+    EVT_MENU(wxID_ABOUT, wxVelmo_Main::OnAbout)
+    EVT_MENU(wxID_ANY, wxVelmo_Main::OnCommandMenu)
+    EVT_TIMER(kStatusTimerId, wxVelmo_Main::OnStatusTimer)
+    EVT_SHOW(wxVelmo_Main::OnShow)
+    EVT_SET_FOCUS(wxVelmo_Main::OnFocus)
+    EVT_CLOSE(wxVelmo_Main::OnClose)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+wxVelmo_Main::wxVelmo_Main(const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxFrame(nullptr, -1, title, pos, size, wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS) {
+    keyTables = new KeyCommandTable[4];
+    statusTimer = new wxTimer();
+    resetLog();
+    BuildEngine();
+    BuildPanel();
+    fillDefaultKeyTables(keyTables);
+    SetMenuBar(buildMainMenuBar(fileMenu));
+    CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
+    SetStatusText("Ready!");
+    statusTimer->SetOwner(this, kStatusTimerId);
+    Maximize(true);
+    console = new wxVelmo_Console(engine, "Velmo engine console", "");
+}
+
+wxVelmo_Main::~wxVelmo_Main() {
+    statusTimer->Stop();
+    delete statusTimer;
+    delete[] keyTables;
+}
+
+void wxVelmo_Main::BuildEngine() {
+    logLine(2, "Constructing renderer...");
+    renderer = new velRenderer_AncientGL();
+    logLine(2, "Constructing engine...");
+    engine = new Engine(renderer);
+    logLine(2, "Constructing cli controller...");
+    controller = new CliController(*engine, CommandGrammar);
+    engine->controller = controller;
+    logLine(2, "Constructing GUI cli thread...");
+    thread = new velCliThread(CommandGrammar, controller, nullptr, kCaptureBytes);
+    thread->clearAfterHelp = true;
+    engine->thread = thread;
+    renderer->reprojection = &engine->reprojection;
+    logLine(2, "Engine initialized.");
+    const wxSize size = GetClientSize();
+    renderer->resize(static_cast<unsigned>(std::max(size.x, 0)),
+                     static_cast<unsigned>(std::max(size.y, 0)));
+    engine->redraw = 1;
+    AttachServer();
+}
+
+void wxVelmo_Main::BuildPanel() {
+    auto* panel = new wxPanel(this, wxID_ANY);
+    tree = new wxVelmo_Tree(panel, engine);
+    canvas = new wxVelmo_Canvas(panel, this);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(tree, 1, wxEXPAND);
+    row->Add(canvas, 4, wxEXPAND);
+    panel->SetSizer(row);
+    auto* frameSizer = new wxBoxSizer(wxHORIZONTAL);
+    frameSizer->Add(panel, 1, wxEXPAND);
+    SetSizer(frameSizer);
+}
+
+void wxVelmo_Main::InitOutput() {
+    if (outputStarted) return;
+    outputStarted = true;
+    statusTimer->Start(kTickMs);
+    canvas->MakeCurrent();
+    renderer->initGL();
+    canvas->StartTimer(kTickMs);
+    logLine(0, "Output initialized");
+    engine->runStartupScript();
+    LoadStartupFiles();
+    canvas->Redraw();
+    ResyncTree();
+    EnableOpenNvm();
+    canvas->SetFocus();
+}
+
+void wxVelmo_Main::LoadStartupFiles() {
+    for (const std::string& path : startupFiles) {
+        if (!engine->addModelFromFile(path.c_str())) {
+            // The command-line user sees neither console nor log: say it where they look.
+            logLine(0, "Cannot load model '%s': '%s'", path.c_str(), lastError());
+            engine->setStatus("Cannot load model '%s': '%s'", path.c_str(), lastError());
+        }
+    }
+}
+
+void wxVelmo_Main::EnableOpenNvm() {
+    if (!engine->models.empty()) fileMenu->Enable(IdOpenNvm, true);
+}
+
+void wxVelmo_Main::ResyncTree() {
+    tree->ResyncModels();
+    tree->ResyncImages();
+}
+
+std::string wxVelmo_Main::RunText(const char* text) { return engine->runText(text); }
+
+void wxVelmo_Main::OnStatusTimer(wxTimerEvent&) {
+    if (!engine->statusChanged) return;
+    engine->statusChanged = false;
+    // statusText is a fixed buffer: never read past it even if a writer left no zero.
+    const std::string text(engine->statusText, strnlen(engine->statusText, sizeof engine->statusText));
+    SetStatusText(wxString::FromUTF8(text.c_str()), 0);
+    traceLine("status: ", text.c_str());
+}
+
+void wxVelmo_Main::OnShow(wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown()) InitOutput();
+}
+
+void wxVelmo_Main::OnFocus(wxFocusEvent& event) {
+    event.Skip();
+    InitOutput();
+}
+
+void wxVelmo_Main::OnClose(wxCloseEvent&) {
+    if (console) {
+        console->Destroy();
+        console = nullptr;
+    }
+    Destroy();
+}
+
+void wxVelmo_Main::OnExit(wxCommandEvent&) { Close(true); }
+
+void wxVelmo_Main::OnAbout(wxCommandEvent&) {
+    wxMessageBox("VELMO - a viewer and editor for 3-D cave surveys\nVersion 2.0.0", "About Velmo",
+                 wxOK | wxICON_INFORMATION, this);
+}
+
+void wxVelmo_Main::OnLogLevel(wxCommandEvent& event) {
+    const unsigned level = static_cast<unsigned>(event.GetId() - IdLogLevel0);
+    setLogLevel(level);
+    logLine(0, "Logging level set to %u", level);
+}
+
+void wxVelmo_Main::OnCommandMenu(wxCommandEvent& event) {
+    InitOutput();
+    const int id = event.GetId();
+    if (const char* text = menuCommandText(id)) {
+        RunText(text);
+        if (id == IdReprojectPixel || id == IdFindSelection) tree->ResyncImages();
+    } else if (id == IdMessageLog) {
+        ShowMessageLog();
+    } else if (id == IdConsole) {
+        if (console) console->Show(true);
+    }
+}
+
+void wxVelmo_Main::ShowMessageLog() {
+    std::string text;
+    const uint32_t n = heldLines();
+    for (uint32_t i = 0; i < n; ++i) {
+        text += heldLine(i);
+        text += '\n';
+    }
+    auto* browser = new wxVelmo_LogBrowser(wxString::FromUTF8(text.c_str()), "Browse logs");
+    browser->ShowModal();
+    browser->Destroy();
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The program's only top-level window: builds the renderer, the Engine and the command
+// thread, holds the model tree, the 3-D canvas and the console, turns menu choices into
+// command text and runs the start-up script when it is first shown.
+#include <string>
+#include <vector>
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include "gui/KeyTables.h"
+
+class Engine;
+class velRenderer_AncientGL;
+class CliController;
+class velCliThread;
+class velServer;
+class wxMenu;
+class wxVelmo_Canvas;
+class wxVelmo_Tree;
+class wxVelmo_Console;
+
+class wxVelmo_Main : public wxFrame {
+public:
+    wxVelmo_Main(const wxString& title, const wxPoint& pos, const wxSize& size);
+    ~wxVelmo_Main() override;
+
+    // One-time start of timers, OpenGL and the start-up script; later calls do nothing.
+    void InitOutput();
+    void KeyAction(int code, int mode, bool shift);
+    void LeftDragAction(int dx, int dy, bool shift);
+    void RightDragAction(int x, int y, int pressX, int pressY, int dx, int dy, bool shift);
+    // Runs command text on the GUI's command thread; returns what it printed.
+    std::string RunText(const char* text);
+
+    // Files named on the command line, loaded after the start-up script.
+    std::vector<std::string> startupFiles;
+
+    Engine* engine = nullptr;
+    velRenderer_AncientGL* renderer = nullptr;
+    CliController* controller = nullptr;
+    velCliThread* thread = nullptr;
+    velServer* server = nullptr;
+    wxVelmo_Canvas* canvas = nullptr;
+    wxVelmo_Tree* tree = nullptr;
+    wxVelmo_Console* console = nullptr;
+    wxMenu* fileMenu = nullptr;
+    bool outputStarted = false;
+    KeyCommandTable* keyTables = nullptr;  // four tables, see KeyTableIndex
+    wxTimer* statusTimer = nullptr;
+
+private:
+    void BuildEngine();
+    void BuildPanel();
+    void AttachServer();
+    void LoadStartupFiles();
+    void EnableOpenNvm();
+    void ResyncTree();
+
+    void OnOpenModel(wxCommandEvent& event);
+    void OnOpenNvm(wxCommandEvent& event);
+    void OnExecuteScript(wxCommandEvent& event);
+    void OnSaveScreenshot(wxCommandEvent& event);
+    void OnSaveProject(wxCommandEvent& event);
+    void OnLogLevel(wxCommandEvent& event);
+    void OnExit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnCommandMenu(wxCommandEvent& event);
+    void OnStatusTimer(wxTimerEvent& event);
+    void OnShow(wxShowEvent& event);
+    void OnFocus(wxFocusEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void ShowMessageLog();
+
+    wxDECLARE_EVENT_TABLE();
+};
