@@ -84,8 +84,16 @@ void CliSession::runStream(std::FILE* in) {
     char buffer[2048];
     size_t n;
     while (!thread.exitRequested && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-        thread.resetCapture();
-        thread.feed(buffer, n, true);
+        // Line by line, so that nothing after an `exit` runs.
+        size_t start = 0;
+        while (start < n && !thread.exitRequested) {
+            size_t end = start;
+            while (end < n && buffer[end] != '\n' && buffer[end] != '\r') ++end;
+            if (end < n) ++end;
+            thread.resetCapture();
+            thread.feed(buffer + start, end - start, true);
+            start = end;
+        }
         std::fflush(stdout);
     }
     if (!thread.exitRequested && thread.lineLength > 0) thread.feed("\n", 1, true);

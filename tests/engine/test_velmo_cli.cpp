@@ -1,0 +1,167 @@
+// velmo-cli end to end: the built program run with -c lines, scripts, a pipe and its
+// options; stdout, stderr and the exit status read back.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ScratchDir.h"
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const std::string kCli = std::string(VELMO_BINARY_DIR) + "/app/velmo-cli";
+
+// Runs velmo-cli in `dir` with stdin from the given text.
+Result runCli(const ScratchDir& dir, std::vector<std::string> args, const std::string& input = "") {
+    std::string in = dir.write("stdin.txt", input);
+    std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.path.c_str());
+    args.insert(args.begin(), kCli);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Result r;
+    pid_t pid;
+    if (posix_spawn(&pid, kCli.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = readAll(out);
+    r.err = readAll(err);
+    return r;
+}
+
+class VelmoCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(kCli)) << "build the velmo-cli target first: " << kCli;
+    }
+    ScratchDir dir;
+};
+
+TEST_F(VelmoCli, LinesRunInOrderBeforeScriptsAndStatusGoesToStderr) {
+    std::string script = dir.write("up.txt", "camera up\n");
+    Result r = runCli(dir, {script, "-c", "camera advance", "-c", "camera advance"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "camera advance\r\n# camera advance\r\n# camera up\r\n# ");
+    size_t first = r.err.find("status: Camera at 0.500000 0.000000 0.000000,");
+    size_t second = r.err.find("status: Camera at 1.000000 0.000000 0.000000,");
+    size_t third = r.err.find("status: Camera at 1.000000 0.500000 0.000000, looking towards "
+                              "0.0\u00b0 pitch +0.0\u00b0\n");
+    EXPECT_NE(first, std::string::npos) << r.err;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_NE(third, std::string::npos) << r.err;
+}
+
+TEST_F(VelmoCli, PipedInputRunsLineByLine) {
+    Result r = runCli(dir, {}, "camera advance\nview switch plan\ncamera look left");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("camera advance\r\n# view switch plan\r\n# "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("looking towards 358.0"), std::string::npos)
+        << "a last line without line end still runs from a pipe: " << r.err;
+}
+
+TEST_F(VelmoCli, FailuresGiveNonZeroStatusWithAMessage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, message;
+    } cases[] = {
+        {{"-c", "camera advance", "-c", "xyzzy"}, "", "velmo-cli: 1 line could not be parsed"},
+        {{}, "e\nxyzzy\ncamera advance\n", "velmo-cli: 2 lines could not be parsed"},
+        {{"missing.txt"}, "", "Cannot open missing.txt for execution"},
+        {{"missing.txt"}, "", "velmo-cli: 1 script could not be opened"},
+        {{"--log-level", "9"}, "", "velmo-cli: bad log level '9'"},
+        {{"--frobnicate"}, "", "velmo-cli: unknown option '--frobnicate'"},
+        {{"-c", "camera advance", "--save-project", "no/such/dir/p.txt"}, "",
+         "Unable to write to file 'no/such/dir/p.txt'"},
+    };
+    for (const Case& c : cases) {
+        Result r = runCli(dir, c.args, c.input);
+        EXPECT_NE(r.status, 0) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    dir.write("bad.txt", "camera advance\nnonsense here\n");
+    Result r = runCli(dir, {"bad.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Unambigious command!"), std::string::npos);
+}
+
+TEST_F(VelmoCli, LogLinesAtTheChosenLevel) {
+    Result quiet = runCli(dir, {"-c", "camera advance", "-c", "camera log", "-c", "view offset xsect in"});
+    EXPECT_NE(quiet.err.find("camera set 0.500000 0.000000 0.000000 0.0 0.0\n"), std::string::npos)
+        << quiet.err;
+    EXPECT_EQ(quiet.err.find("zOffset"), std::string::npos) << "level 2 lines stay quiet at level 0";
+
+    Result chatty = runCli(dir, {"--log-level", "2", "-c", "view offset xsect in"});
+    EXPECT_NE(chatty.err.find("zOffset is now 0.500000\n"), std::string::npos) << chatty.err;
+}
+
+TEST_F(VelmoCli, StartupScriptOnlyWhenAsked) {
+    dir.write("velmo2.txt", "camera up\n");
+    Result without = runCli(dir, {"-c", "camera"});
+    EXPECT_NE(without.err.find("status: Camera at 0.000000 0.000000"), std::string::npos);
+    Result with = runCli(dir, {"--startup", "-c", "camera"});
+    EXPECT_NE(with.err.find("status: Camera at 0.000000 0.500000"), std::string::npos) << with.err;
+}
+
+TEST_F(VelmoCli, SavedProjectReplays) {
+    std::string off = dir.write("my cave.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    Result saved = runCli(dir, {"-c", "model load from " + off, "-c", "model 0 point S1 set-to 1 2 3",
+                                "-c", "camera set 4 5 6 90 0", "--save-project", "p.txt"});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    dir.write("info.txt", "model 0 info\n");
+    Result replay = runCli(dir, {"p.txt", "info.txt"});
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_NE(replay.out.find("Vert count 3, face count 1"), std::string::npos) << replay.out;
+    EXPECT_NE(replay.err.find("status: Camera at 4.000000 5.000000 6.000000, looking towards 90.0"),
+              std::string::npos)
+        << replay.err;
+}
+
+TEST_F(VelmoCli, ExitEndsTheRun) {
+    Result r = runCli(dir, {"-c", "exit", "-c", "camera advance"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "exit\r\n# ");
+    Result piped = runCli(dir, {}, "exit\ncamera advance\n");
+    EXPECT_EQ(piped.out, "exit\r\n# ");
+}
+
+TEST_F(VelmoCli, HelpAndVersion) {
+    Result v = runCli(dir, {"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, "velmo-cli 2.0.0\n");
+    Result h = runCli(dir, {"--help"});
+    EXPECT_EQ(h.status, 0);
+    EXPECT_NE(h.out.find("Usage: velmo-cli"), std::string::npos);
+}
+
+}  // namespace
