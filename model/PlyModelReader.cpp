@@ -7,6 +7,7 @@
 
 #include "engine/MessageLog.h"
 #include "model/PlyFile.h"
+#include "model/PlyModelReader.h"
 #include "model/velModel.h"
 
 #include "model/ModelReaders.h"
@@ -71,6 +72,12 @@ bool readFaces(velModel& model, PlyFile& ply, const PlyElement& element, uint32_
         element.count > std::numeric_limits<uint32_t>::max() - uint64_t(oldF))
         return false;
     uint32_t n = static_cast<uint32_t>(element.count);
+    if (model.vertexCount == 0) {
+        // Without any vertex even the empty face (0, 0, 0) would point outside the model.
+        if (!ply.skipElement(element)) return false;
+        logLine(0, "%d faces actually imported from PLY", 0);
+        return true;
+    }
     model.resizeBuffers(model.vertexCount, oldF + n);
     if (n) std::memset(model.faces + oldF, 0, sizeof(FaceRecord) * n);
     int indices = element.find("vertex_indices");
@@ -95,14 +102,10 @@ bool readFaces(velModel& model, PlyFile& ply, const PlyElement& element, uint32_
 
 }  // namespace
 
-bool loadPlyModel(velModel& model, const char* fileName, bool append, const Rgba* colour) {
-    bool appending = model.setFileName(fileName, append);
+namespace {
+
+bool readPly(velModel& model, PlyFile& ply, bool appending, const Rgba* colour) {
     const std::string shownName(model.displayName);
-    PlyFile ply;
-    if (!ply.mapFile(fileName)) {
-        logError("Cannot open file: %s", shownName.c_str());
-        return false;
-    }
     // Counts that the data cannot hold are refused here, before the model is touched.
     if (!ply.readHeader() || !ply.plausibleCounts()) {
         logError("Unable to read PLY file: %s", shownName.c_str());
@@ -129,4 +132,24 @@ bool loadPlyModel(velModel& model, const char* fileName, bool append, const Rgba
     }
     model.finishLoad();
     return true;
+}
+
+}  // namespace
+
+bool loadPlyModel(velModel& model, const char* fileName, bool append, const Rgba* colour) {
+    bool appending = model.setFileName(fileName, append);
+    PlyFile ply;
+    if (!ply.mapFile(fileName)) {
+        logError("Cannot open file: %s", std::string(model.displayName).c_str());
+        return false;
+    }
+    return readPly(model, ply, appending, colour);
+}
+
+bool loadPlyBytes(velModel& model, const char* name, const void* data, size_t size, bool append,
+                  const Rgba* colour) {
+    bool appending = model.setFileName(name, append);
+    PlyFile ply;
+    ply.useMemory(data, size);
+    return readPly(model, ply, appending, colour);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/MessageLog.h"
 #include "model/SurvexImage.h"
+#include "model/SurvexModelReader.h"
 #include "model/velModel.h"
 
 #include "model/ModelReaders.h"
@@ -62,12 +63,16 @@ struct Growth {
 
 bool loadSurvexModel(velModel& model, const char* fileName, bool append) {
     bool appending = model.setFileName(fileName, append);
-    const std::string shownName(model.displayName);
     FILE* file = std::fopen(fileName, "rb");
     if (!file) {
-        logError("Cannot open file: %s", shownName.c_str());
+        logError("Cannot open file: %s", std::string(model.displayName).c_str());
         return false;
     }
+    return loadSurvexStream(model, file, appending);
+}
+
+bool loadSurvexStream(velModel& model, FILE* file, bool appending) {
+    const std::string shownName(model.displayName);
     int code = 0;
     SurvexImage* image = openImage(file, std::fclose, shownName.c_str(), &code);
     if (!image) {

@@ -222,6 +222,15 @@ TEST_F(PlyReader, FacesThatAreNotTrianglesOfTheFileAreKeptEmpty) {
         EXPECT_EQ(m.faces[5].c, 1u);
         EXPECT_TRUE(logHas("2 faces actually imported from PLY"));
     }
+    // Faces with no vertex to point at are not kept, not even as (0, 0, 0).
+    resetLog();
+    velModel m(&renderer);
+    ASSERT_TRUE(m.loadFile(make("novertex.ply", "ply\nformat ascii 1.0\nelement face 2\n"
+                                                "property list uchar int vertex_indices\nend_header\n"
+                                                "3 0 1 2\n3 2 1 0\n").c_str(), false, nullptr));
+    EXPECT_EQ(m.vertexCount, 0u);
+    EXPECT_EQ(m.faceCount, 0u);
+    EXPECT_TRUE(logHas("0 faces actually imported from PLY"));
 }
 
 TEST_F(PlyReader, AppendOffsetsFacesAndColoursOnlyTheNewVertices) {

@@ -1,0 +1,9 @@
+#pragma once
+// The centre-line model loader on an open stream (loadSurvexModel in ModelReaders.h opens
+// a file by name). The caller has called setFileName; `appending` is its result. The
+// stream is closed with fclose.
+#include <cstdio>
+
+#include "model/velModel.h"
+
+bool loadSurvexStream(velModel& model, FILE* file, bool appending);
