@@ -49,7 +49,7 @@ public:
 
     const uint8_t* grammar;
     char* lineBuffer;
-    unsigned maxLine = kMaxLine;
+    static constexpr unsigned maxLine = kMaxLine;
     unsigned cursor = 0;
     unsigned lineLength = 0;
     char prompt[48] = "# ";
