@@ -1,12 +1,19 @@
-// The renderer velmo-cli draws with. A renderer that draws nothing serves until an
-// off-screen one is wired in here; the view state lives in it either way.
+// The renderer velmo-cli draws with: an offscreen one, whose GL context is made when a
+// frame is first needed (`camera capture`). Without any offscreen OpenGL the failure is
+// logged once and captures fail; the view state lives in the renderer either way.
 #include <memory>
 
 #include "app/cli_options.h"
-#include "render/NullRenderer.h"
+#include "app/cli_session.h"
+#include "render/velRenderer_Headless.h"
 
 std::unique_ptr<velRenderer> makeCliRenderer(const CliOptions& options) {
-    auto renderer = std::make_unique<NullRenderer>();
-    if (options.width && options.height) renderer->resize(options.width, options.height);
-    return renderer;
+    const unsigned width = options.width ? options.width : 640;
+    const unsigned height = options.height ? options.height : 480;
+    return std::make_unique<velRenderer_Headless>(width, height);
+}
+
+void attachCliRenderer(velRenderer& renderer, Engine& engine) {
+    // Nothing paints headless: a capture draws the Engine's state first.
+    if (auto* headless = dynamic_cast<velRenderer_Headless*>(&renderer)) headless->engine = &engine;
 }

@@ -44,6 +44,7 @@ CliSession::CliSession(const CliOptions& o)
     setLogLevel(o.logLevel);
     setLogListener(echoLogLine, this);
     renderer->reprojection = &engine.reprojection;
+    attachCliRenderer(*renderer, engine);
     thread.clearAfterHelp = true;
     engine.controller = &controller;
     engine.thread = &thread;

@@ -13,6 +13,7 @@
 #include "render/velRenderer.h"
 
 std::unique_ptr<velRenderer> makeCliRenderer(const CliOptions& options);
+void attachCliRenderer(velRenderer& renderer, Engine& engine);
 
 // A command thread whose output goes to stdout as the line editor writes it. It counts
 // lines that did not parse and notices `exit`.

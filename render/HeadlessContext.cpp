@@ -8,25 +8,19 @@
 
 namespace {
 
-// Contexts in one process share the display; it is terminated when the last goes.
-int g_displayUsers = 0;
-
+// Contexts in one process share the display, which stays initialised until the process
+// ends: terminating it unloads the driver, which then leaves allocations behind that no
+// one can free.
 EGLDisplay surfacelessDisplay() {
-    EGLDisplay display =
+    static EGLDisplay display = EGL_NO_DISPLAY;
+    if (display != EGL_NO_DISPLAY) return display;
+    EGLDisplay candidate =
         eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY) return EGL_NO_DISPLAY;
+    if (candidate == EGL_NO_DISPLAY) return EGL_NO_DISPLAY;
     EGLint major = 0, minor = 0;
-    if (eglInitialize(display, &major, &minor) != EGL_TRUE) return EGL_NO_DISPLAY;
-    ++g_displayUsers;
+    if (eglInitialize(candidate, &major, &minor) != EGL_TRUE) return EGL_NO_DISPLAY;
+    display = candidate;
     return display;
-}
-
-void releaseDisplay(EGLDisplay display) {
-    if (display == EGL_NO_DISPLAY) return;
-    if (--g_displayUsers == 0) {
-        eglReleaseThread();
-        eglTerminate(display);
-    }
 }
 
 EGLContext compatibilityContext(EGLDisplay display) {
@@ -82,7 +76,6 @@ HeadlessContext::~HeadlessContext() {
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display, static_cast<EGLContext>(context_));
     }
-    releaseDisplay(display);
 }
 
 bool HeadlessContext::makeCurrent() {

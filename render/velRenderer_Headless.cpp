@@ -3,29 +3,47 @@
 #include "engine/MessageLog.h"
 #include "render/HeadlessContext.h"
 
+velRenderer_Headless::velRenderer_Headless(unsigned width, unsigned height) {
+    velRenderer_AncientGL::resize(width, height);
+}
+
 std::unique_ptr<velRenderer_Headless> velRenderer_Headless::create(unsigned width,
                                                                    unsigned height) {
-    std::unique_ptr<velRenderer_Headless> renderer(new velRenderer_Headless);
-    renderer->context_ = HeadlessContext::create(width, height);
-    if (!renderer->context_ || !renderer->initGL()) return nullptr;
-    renderer->velRenderer_AncientGL::resize(width, height);
+    auto renderer = std::make_unique<velRenderer_Headless>(width, height);
+    if (!renderer->ensureContext()) return nullptr;
     return renderer;
 }
 
 velRenderer_Headless::~velRenderer_Headless() = default;
 
+bool velRenderer_Headless::ensureContext() {
+    if (context_) return context_->makeCurrent();
+    if (contextFailed_) return false;
+    context_ = HeadlessContext::create(width, height);
+    if (!context_ || !initGL()) {
+        context_.reset();
+        contextFailed_ = true;
+        return false;
+    }
+    return true;
+}
+
 void velRenderer_Headless::render(Engine& target) {
-    if (context_->makeCurrent()) velRenderer_AncientGL::render(target);
+    if (ensureContext()) velRenderer_AncientGL::render(target);
 }
 
 void velRenderer_Headless::resize(unsigned w, unsigned h) {
+    if (!context_) {
+        velRenderer_AncientGL::resize(w, h);
+        return;
+    }
     // The drawable keeps its old size when the new one cannot be allocated, so that a
     // capture never reads past the framebuffer.
     if (context_->resize(w, h)) velRenderer_AncientGL::resize(w, h);
 }
 
 bool velRenderer_Headless::capture(const char* fileName) {
-    if (!context_->makeCurrent()) return false;
+    if (!ensureContext()) return false;
     if (engine != nullptr) velRenderer_AncientGL::render(*engine);
     return velRenderer_AncientGL::capture(fileName);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The renderer of the command-line program: draws into an offscreen framebuffer, and
 // since nothing paints on its own there, a capture first draws the Engine's current
-// state.
+// state. The GL context is made on first need, so runs that never draw never pay for it.
 #include <memory>
 
 #include "render/velRenderer_AncientGL.h"
@@ -10,9 +10,14 @@ class HeadlessContext;
 
 class velRenderer_Headless : public velRenderer_AncientGL {
 public:
-    // Null with lastError set when no offscreen context can be had.
+    velRenderer_Headless(unsigned width, unsigned height);
+    // With the context made at once; null with lastError set when there is none.
     static std::unique_ptr<velRenderer_Headless> create(unsigned width, unsigned height);
     ~velRenderer_Headless() override;
+
+    // Makes the offscreen context current, creating it the first time. After a failure
+    // (logged once, with lastError set) it stays false without trying again.
+    bool ensureContext();
 
     void render(Engine& engine) override;
     void resize(unsigned w, unsigned h) override;
@@ -22,6 +27,6 @@ public:
     Engine* engine = nullptr;
 
 private:
-    velRenderer_Headless() = default;
     std::unique_ptr<HeadlessContext> context_;
+    bool contextFailed_ = false;
 };
