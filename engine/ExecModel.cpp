@@ -91,7 +91,7 @@ bool runSlotSteps(Engine& engine, velCliThread& line, uint32_t slot) {
         uint32_t target = static_cast<uint32_t>(tokenInt(line, tok::TransformTo, -1));
         if (target < engine.models.size()) runTransformToCommand(ctx);
     }
-    if (hasToken(line, tok::Selection)) runSelectionCommand(ctx);
+    if (hasToken(line, tok::Selection) && !hasToken(line, tok::SaveFile)) runSelectionCommand(ctx);
     if (hasToken(line, tok::Recolor)) runRecolorCommand(ctx);
     if (const char* file = tokenTextOr(line, tok::SaveFile, nullptr)) {
         if (!saveOff(model, file, hasToken(line, tok::Selection)))
