@@ -85,8 +85,8 @@ inline const char* parseUnsigned(const char* p, const char* end, uint64_t& value
     for (; p < end; ++p) {
         const int d = digitValue(*p);
         if (d >= static_cast<int>(base)) break;
-        if (result > (std::numeric_limits<uint64_t>::max() - d) / base) overflow = true;
-        result = result * base + d;
+        overflow |= __builtin_mul_overflow(result, uint64_t{base}, &result);
+        overflow |= __builtin_add_overflow(result, static_cast<uint64_t>(d), &result);
     }
     if (overflow) {
         value = std::numeric_limits<uint64_t>::max();

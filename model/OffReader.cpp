@@ -37,13 +37,43 @@ std::string_view cutLine(const Line& line) {
     return std::string_view(line.begin, (cr ? cr : line.end) - line.begin);
 }
 
-const char* skipLines(const char* p, const char* textEnd, uint64_t n, uint64_t& skipped) {
+// Unmaps the pages of a mapped file that a run of lines has gone past, so that a large
+// file does not stay resident beside the arrays it fills (the page cache keeps it). Only
+// for text that is a private mapping of a file: anything else must not be dropped.
+class PageRelease {
+public:
+    explicit PageRelease(bool enabled) : enabled_(enabled) {}
+
+    // Releases the whole pages inside [from, to).
+    void between(const char* from, const char* to) const {
+        if (!enabled_) return;
+        const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+        if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    }
+
+private:
+    bool enabled_;
+};
+
+// How often a run hands back the pages behind it.
+constexpr size_t kReleaseBytes = size_t{2} << 20;
+
+const char* skipLines(const char* p, const char* textEnd, uint64_t n, uint64_t& skipped,
+                      const PageRelease& release) {
     skipped = 0;
+    const char* released = p;
     while (skipped < n && p < textEnd) {
         const char* feed = static_cast<const char*>(std::memchr(p, '\n', textEnd - p));
         p = feed ? feed + 1 : textEnd;
         ++skipped;
+        if (static_cast<size_t>(p - released) >= kReleaseBytes) {
+            release.between(released, p);
+            released = p;
+        }
     }
+    release.between(released, p);
     return p;
 }
 
@@ -98,18 +128,25 @@ bool parseVertex(const Line& line, Layout layout, VertexRecord& v) {
     return true;
 }
 
-RunResult parseVertexRun(const char* p, const char* textEnd, uint64_t count, Layout layout,
-                         VertexRecord* out, uint8_t* flagsOut) {
+// Runs parseLine(line, index) over up to `count` lines from `p`.
+template <typename ParseLine>
+RunResult parseRun(const char* p, const char* textEnd, uint64_t count, const PageRelease& release,
+                   ParseLine parseLine) {
     RunResult result;
     Line line;
+    const char* released = p;
     for (; result.parsed < count; ++result.parsed) {
         if (!nextLine(p, textEnd, line)) {
             result.endOfText = true;
             break;
         }
-        if (!parseVertex(line, layout, out[result.parsed])) break;
-        flagsOut[result.parsed] = 0;
+        if (!parseLine(line, result.parsed)) break;
+        if ((result.parsed & 0x3fff) == 0 && static_cast<size_t>(p - released) >= kReleaseBytes) {
+            release.between(released, line.begin);
+            released = line.begin;
+        }
     }
+    release.between(released, p);
     result.next = p;
     return result;
 }
@@ -136,21 +173,6 @@ bool parseFace(const Line& line, FaceRun run, FaceRecord& face) {
     return true;
 }
 
-RunResult parseFaceRun(const char* p, const char* textEnd, uint64_t count, FaceRun run,
-                       FaceRecord* out) {
-    RunResult result;
-    Line line;
-    for (; result.parsed < count; ++result.parsed) {
-        if (!nextLine(p, textEnd, line)) {
-            result.endOfText = true;
-            break;
-        }
-        if (!parseFace(line, run, out[result.parsed])) break;
-    }
-    result.next = p;
-    return result;
-}
-
 // Below this many lines a second thread costs more than it saves.
 constexpr uint64_t kSplitThreshold = 1 << 16;
 
@@ -159,13 +181,14 @@ constexpr uint64_t kSplitThreshold = 1 << 16;
 // while this thread parses the first. The result reads as if one thread had gone
 // through the lines in order.
 template <typename ParseRun>
-RunResult parseInHalves(const char* p, const char* textEnd, uint64_t count, ParseRun parseRun) {
+RunResult parseInHalves(const char* p, const char* textEnd, uint64_t count,
+                        const PageRelease& release, ParseRun parseRun) {
     if (count < kSplitThreshold) return parseRun(p, count, uint64_t{0});
     const uint64_t half = count / 2;
     RunResult second;
     std::thread helper([&] {
         uint64_t skipped = 0;
-        const char* middle = skipLines(p, textEnd, half, skipped);
+        const char* middle = skipLines(p, textEnd, half, skipped, release);
         if (skipped < half) {
             second.endOfText = true;  // the first half meets the end on its own
             second.next = textEnd;
@@ -218,8 +241,9 @@ const char* afterLastBackslash(const char* name) {
 
 class OffRead {
 public:
-    OffRead(velModel& model, const char* fileName, bool append, const Rgba* colour)
-        : model_(model), fileName_(fileName), colour_(colour),
+    OffRead(velModel& model, const char* fileName, bool append, const Rgba* colour,
+            bool mappedFile)
+        : model_(model), fileName_(fileName), colour_(colour), release_(mappedFile),
           appending_(append && (model.flags & Loaded)),
           shown_(appending_ ? model.displayName.data() : afterLastBackslash(fileName)) {}
 
@@ -307,8 +331,13 @@ private:
         VertexRecord* vertexOut = model_.vertices + oldVertices_;
         uint8_t* flagOut = model_.vertexFlags + oldVertices_;
         const RunResult vertices = parseInHalves(
-            p, end, counts.vertices, [&](const char* from, uint64_t n, uint64_t first) {
-                return parseVertexRun(from, end, n, layout, vertexOut + first, flagOut + first);
+            p, end, counts.vertices, release_, [&](const char* from, uint64_t n, uint64_t first) {
+                VertexRecord* records = vertexOut + first;
+                uint8_t* marks = flagOut + first;
+                return parseRun(from, end, n, release_, [&](const Line& line, uint64_t i) {
+                    marks[i] = 0;
+                    return parseVertex(line, layout, records[i]);
+                });
             });
         if (vertices.parsed < counts.vertices) {
             model_.freeData();
@@ -325,8 +354,11 @@ private:
         FaceRecord* faceOut = model_.faces + oldFaces_;
         const FaceRun run{counts.vertices, oldVertices_};
         const RunResult faces = parseInHalves(
-            p, end, counts.faces, [&](const char* from, uint64_t n, uint64_t first) {
-                return parseFaceRun(from, end, n, run, faceOut + first);
+            p, end, counts.faces, release_, [&](const char* from, uint64_t n, uint64_t first) {
+                FaceRecord* records = faceOut + first;
+                return parseRun(from, end, n, release_, [&](const Line& line, uint64_t i) {
+                    return parseFace(line, run, records[i]);
+                });
             });
         if (faces.parsed < counts.faces) {
             model_.freeData();
@@ -344,6 +376,7 @@ private:
     velModel& model_;
     const char* fileName_;
     const Rgba* colour_;
+    const PageRelease release_;
     const bool appending_;
     const char* shown_;
     uint32_t oldVertices_ = 0;
@@ -396,7 +429,7 @@ private:
 bool loadOffText(velModel& model, const char* fileName, const char* text, size_t size,
                  bool append, const Rgba* colour) {
     if (!fileName) fileName = "";
-    return OffRead(model, fileName, append, colour).run(text, size);
+    return OffRead(model, fileName, append, colour, false).run(text, size);
 }
 
 bool loadOffModel(velModel& model, const char* fileName, bool append, const Rgba* colour) {
@@ -408,5 +441,5 @@ bool loadOffModel(velModel& model, const char* fileName, bool append, const Rgba
                  appending ? model.displayName.data() : afterLastBackslash(fileName));
         return false;
     }
-    return loadOffText(model, fileName, file.data(), file.size(), append, colour);
+    return OffRead(model, fileName, append, colour, true).run(file.data(), file.size());
 }

@@ -1,5 +1,7 @@
 #include "model/velModel.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,15 @@ void setIdentity(float m[16]) {
     for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
+// Large arrays are filled front to back once per load; with 2 MiB pages the kernel
+// maps them in a few hundred faults instead of hundreds of thousands.
+void preferHugePages(void* block, size_t bytes) {
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Grows or shrinks a heap block in place, keeping the leading bytes and zeroing any new
 // tail. Fresh blocks come from calloc so that large ones arrive as untouched zero pages.
 // Running out of memory ends the program on the spot: nothing sensible can follow.
@@ -25,6 +36,7 @@ void* resizeZeroed(void* block, size_t oldBytes, size_t newBytes) {
     }
     void* grown = block ? std::realloc(block, newBytes) : std::calloc(newBytes, 1);
     if (!grown) std::abort();
+    preferHugePages(grown, newBytes);
     if (block && newBytes > oldBytes) {
         std::memset(static_cast<char*>(grown) + oldBytes, 0, newBytes - oldBytes);
     }
