@@ -1,0 +1,105 @@
+// The build-time grammar encoder run on small listings: the bytes it writes for a valid
+// one, and a clear message with the line number for a broken one.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kTool = std::string(VELMO_BINARY_DIR) + "/cli/velmo_grammar_gen";
+
+struct Result {
+    int status;
+    std::string output;  // the generated source
+    std::string errors;
+};
+
+Result encode(const std::string& listing) {
+    char dir[] = "/tmp/velmo_grammar_XXXXXX";
+    EXPECT_NE(mkdtemp(dir), nullptr);
+    std::string in = std::string(dir) + "/grammar.txt", out = std::string(dir) + "/out.cpp",
+                err = std::string(dir) + "/err.txt";
+    std::ofstream(in) << listing;
+    int raw = std::system((kTool + " " + in + " " + out + " 2>" + err).c_str());
+    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
+    std::stringstream o, e;
+    o << std::ifstream(out).rdbuf();
+    e << std::ifstream(err).rdbuf();
+    r.output = o.str();
+    r.errors = e.str();
+    std::filesystem::remove_all(dir);
+    return r;
+}
+
+// The numbers between the braces of the generated array.
+std::vector<int> bytesOf(const std::string& source) {
+    std::vector<int> out;
+    size_t open = source.find('{'), close = source.find("};");
+    std::string body = source.substr(open + 1, close - open - 1);
+    for (char& c : body)
+        if (c == ',') c = ' ';
+    std::istringstream s(body);
+    for (int v; s >> v;) out.push_back(v);
+    return out;
+}
+
+TEST(GrammarEncoder, WritesRecordsListsAndOffsets) {
+    Result r = encode(
+        "; a comment\n"
+        "go #258 \"Go\" -> A:\n"
+        "  <word> #3 \"\" -> root\n"
+        "  up #4 =513 \"U\" -> A\n"
+        "\n"
+        "<number> #5 \"N\"\n");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    // Root list at 0: "go" (13 bytes), <number> (9), end. List A at 23: <word> (8),
+    // "up" (14), end.
+    const std::vector<int> expected = {
+        13, 1, 2, 1, 0, 0, 23, 2, 'G', 'o', 2, 'g', 'o',  //
+        9, 0, 5, 3, 255, 255, 255, 1, 'N',               //
+        0,                                               //
+        8, 0, 3, 5, 0, 0, 0, 0,                          //
+        14, 0, 4, 7, 0, 0, 23, 1, 'U', 2, 'u', 'p', 2, 1,  //
+        0};
+    EXPECT_EQ(bytesOf(r.output), expected);
+    EXPECT_NE(r.output.find("CommandGrammarSize"), std::string::npos);
+}
+
+TEST(GrammarEncoder, RejectsBrokenListingsWithTheirLine) {
+    struct Case {
+        const char* listing;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"a #1 \"x\"\n   b #1 \"y\"\n", ":2: indentation"},
+        {"a #1 \"x\"\n    b #1 \"y\"\n", ":2: indented deeper"},
+        {"<ip> #1 \"x\"\n", ":1: unknown argument kind"},
+        {"a #x \"x\"\n", ":1: expected a decimal number"},
+        {"a #70000 \"x\"\n", ":1: number out of range"},
+        {"a #1 x\n", ":1: expected a quoted help"},
+        {"a #1 \"x\n", ":1: unterminated"},
+        {"a #1 \"x\" -> B\n", ":1: list B is never opened"},
+        {"a #1 \"x\" -> B:\n", ":1: list B is opened but empty"},
+        {"a #1 \"x\" -> B:\n  b #1 \"\"\nc #1 \"\" -> B:\n  d #1 \"\"\n", ":3: list B opened twice"},
+        {"a #1 \"x\" -> root\n  b #1 \"y\"\n", ":1: a node with nodes under it"},
+        {"<word> #1 =3 \"x\"\n", ":1: only keywords carry a value"},
+        {"a #1 \"x\" junk\n", ":1: unexpected text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listing);
+        Result r = encode(c.listing);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+    }
+    std::string longHelp = "a #1 \"" + std::string(250, 'h') + "\"\n";
+    EXPECT_NE(encode(longHelp).errors.find(":1: record longer than 255 bytes"), std::string::npos);
+}
+
+}  // namespace
