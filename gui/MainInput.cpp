@@ -44,6 +44,12 @@ void wxVelmo_Main::KeyAction(int code, int mode, bool shift) {
     if (code == '/' && shift) tree->ResyncImages();
 }
 
+bool wxVelmo_Main::BindsKey(int code) const {
+    for (int t = 0; t < 4; ++t)
+        if (keyTables[t].count(code)) return true;
+    return false;
+}
+
 void wxVelmo_Main::LeftDragAction(int dx, int dy, bool shift) {
     const int view = renderer->viewMode;
     if (view == ViewNvmcam) {

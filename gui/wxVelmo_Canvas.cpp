@@ -65,6 +65,9 @@ void wxVelmo_Canvas::OnPaint(wxPaintEvent&) {
 void wxVelmo_Canvas::OnKeyDown(wxKeyEvent& event) {
     heldKey = event.GetKeyCode();
     frame->KeyAction(heldKey, 0, shiftDown());
+    // Keys the canvas does not bind go on to the menu accelerators ("+", "{", Ctrl+Q...);
+    // bound ones stop here so that one press never acts twice.
+    if (!frame->BindsKey(heldKey)) event.Skip();
 }
 
 void wxVelmo_Canvas::OnKeyUp(wxKeyEvent&) { heldKey = 0; }

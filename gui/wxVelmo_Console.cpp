@@ -118,6 +118,11 @@ void wxVelmo_Console::OnCharHook(wxKeyEvent& event) {
         HelpForInput();
     } else if (engine && event.GetKeyCode() == WXK_F2) {
         CompleteInput();
+    } else if (engine && event.GetKeyCode() == WXK_TAB && !event.HasAnyModifiers() &&
+               FindFocus() == input) {
+        // Some toolkits move the focus on Tab before the input line ever sees the
+        // character; completing here keeps Tab a completion key everywhere.
+        CompleteInput();
     } else {
         event.Skip();
     }

@@ -5,6 +5,7 @@
 #include "engine/CliController.h"
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
+#include "engine/velServer.h"
 #include "gui/GuiPch.h"
 #include "gui/MainMenus.h"
 #include "gui/StatusEcho.h"
@@ -58,6 +59,23 @@ wxVelmo_Main::~wxVelmo_Main() {
     statusTimer->Stop();
     delete statusTimer;
     delete[] keyTables;
+    ReleaseEngine();
+}
+
+void wxVelmo_Main::ReleaseEngine() {
+    // Models hand their display lists back while the canvas's context is still current;
+    // the child windows go next, so that no tree or canvas handler can run on a half
+    // released Engine, and the renderer goes last.
+    if (canvas) canvas->MakeCurrent();
+    engine->models.clear();
+    DestroyChildren();
+    canvas = nullptr;
+    tree = nullptr;
+    delete server;
+    delete thread;
+    delete controller;
+    delete engine;
+    delete renderer;
 }
 
 void wxVelmo_Main::BuildEngine() {
@@ -180,7 +198,11 @@ void wxVelmo_Main::OnCommandMenu(wxCommandEvent& event) {
     } else if (id == IdMessageLog) {
         ShowMessageLog();
     } else if (id == IdConsole) {
-        if (console) console->Show(true);
+        if (console) {
+            console->Show(true);
+            console->Raise();
+            if (console->input) console->input->SetFocus();
+        }
     }
 }
 

@@ -28,6 +28,8 @@ public:
     // One-time start of timers, OpenGL and the start-up script; later calls do nothing.
     void InitOutput();
     void KeyAction(int code, int mode, bool shift);
+    // Whether any of the four key tables binds the code.
+    bool BindsKey(int code) const;
     void LeftDragAction(int dx, int dy, bool shift);
     void RightDragAction(int x, int y, int pressX, int pressY, int dx, int dy, bool shift);
     // Runs command text on the GUI's command thread; returns what it printed.
@@ -53,6 +55,7 @@ private:
     void BuildEngine();
     void BuildPanel();
     void AttachServer();
+    void ReleaseEngine();
     void LoadStartupFiles();
     void EnableOpenNvm();
     void ResyncTree();

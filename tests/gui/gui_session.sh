@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# Drives the real desktop program in a virtual X server with real key presses, mouse
+# drags and menu clicks, and checks what a user would see: the status bar (copied to
+# standard error by --trace), the window's pixels and the files the program writes.
+#
+#   gui_session.sh VELMO_BINARY CUBE_OFF
+#
+# Run it inside a server:  xvfb-run -a -s "-screen 0 1280x1024x24" gui_session.sh ...
+set -u
+velmo=$1
+cube=$2
+for tool in xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+# Toolkit and driver caches live until exit; only the program's own leaks count.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# wait_for PATTERN FILE SECONDS: true once grep finds the pattern.
+wait_for() {
+    local i
+    for ((i = 0; i < $3 * 4; i++)); do
+        grep -q -- "$1" "$2" 2>/dev/null && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
+# Mean brightness (0..1) of a w x h box of the screen at x,y.
+screen_mean() {
+    import -window root "$work/screen.png"
+    convert "$work/screen.png" -crop "$3x$4+$1+$2" +repage -colorspace Gray -format '%[fx:mean]' info:
+}
+
+# start DIR [ARGS...]: runs velmo there and waits for its first window.
+start() {
+    local dir=$1
+    shift
+    (cd "$dir" && exec "$velmo" --trace "$@") >"$dir/trace.txt" 2>&1 &
+    pid=$!
+    wait_for 'Output initialized' "$dir/trace.txt" 60 || { fail "no start in $dir"; cat "$dir/trace.txt"; return 1; }
+    win=$(xdotool search --sync --name '^wxVelmo$' | head -1)
+    xdotool windowsize --sync "$win" 1000 700
+    eval "$(xdotool getwindowgeometry --shell "$win")"  # X, Y of the frame
+    sleep 1
+}
+
+# stop DIR: quits through the menu accelerator and checks for a clean exit.
+stop() {
+    xdotool key ctrl+q
+    local i
+    for ((i = 0; i < 120; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "Quit did not end the program"
+        kill "$pid"
+    fi
+    wait "$pid"
+    local rc=$?
+    pid=
+    [ "$rc" = 0 ] && pass "clean exit" || fail "exit status $rc"
+    if grep -q 'ERROR: AddressSanitizer\|ERROR: LeakSanitizer\|runtime error:' "$1/trace.txt"; then
+        fail "sanitizer report"
+        grep -A5 'ERROR: AddressSanitizer\|ERROR: LeakSanitizer\|runtime error:' "$1/trace.txt" | head -20
+    fi
+}
+
+last_status() { grep '^status: ' "$1/trace.txt" | tail -1; }
+
+# --- a session with a start-up script -----------------------------------------------
+s1=$work/session
+mkdir -p "$s1"
+cp "$cube" "$s1/cube.off"
+printf 'model load from cube.off\ncamera set -6 0 0 0 0\n' >"$s1/velmo2.txt"
+start "$s1" || exit 1
+
+canvasX=$((X + 600)) canvasY=$((Y + 350))
+mean=$(screen_mean $((X + 450)) $((Y + 200)) 300 300)
+awk "BEGIN { exit !($mean > 0.1) }" && pass "the cube is drawn (mean $mean)" || fail "canvas is dark (mean $mean)"
+
+# Focus the canvas with a click, then hold Down: one step of 0.5 back per 40 ms tick.
+xdotool mousemove "$canvasX" "$canvasY" click 1
+sleep 0.5
+xdotool keydown Down
+sleep 1.5
+xdotool keyup Down
+sleep 0.5
+line=$(last_status "$s1")
+x=$(echo "$line" | sed -n 's/^status: Camera at \([-0-9.]*\) .*/\1/p')
+if [ -n "$x" ] && awk "BEGIN { exit !($x <= -9.0) }"; then
+    pass "holding Down walked back to x=$x"
+else
+    fail "holding Down: last status '$line'"
+fi
+after=$(screen_mean $((X + 450)) $((Y + 200)) 300 300)
+awk "BEGIN { exit !($after > 0.005 && $after < $mean * 0.8) }" \
+    && pass "the cube looks smaller (mean $mean -> $after)" || fail "cube not smaller (mean $mean -> $after)"
+
+# Cross-section view, then measure a horizontal line with the right button.
+xdotool key F3
+sleep 0.5
+xdotool mousemove $((canvasX - 100)) "$canvasY" mousedown 3
+for dx in 0 20 40 60 80 100 120 140 160 180 200; do
+    xdotool mousemove $((canvasX - 100 + dx)) "$canvasY"
+    sleep 0.05
+done
+sleep 0.5
+xdotool mouseup 3
+sleep 0.5
+line=$(last_status "$s1")
+case "$line" in
+"status: Line: "*" m, dip: 0.0 dip direction: "*) pass "measured: ${line#status: }" ;;
+*) fail "measuring: last status '$line'" ;;
+esac
+length=$(echo "$line" | sed -n 's/^status: Line: \([0-9.]*\) m.*/\1/p')
+[ -n "$length" ] && awk "BEGIN { exit !($length > 1) }" || fail "line length '$length'"
+
+# Console from the File menu: Tab completion, help, and a capture into a PNG file.
+xdotool mousemove $((X + 20)) $((Y + 12)) click 1
+sleep 1
+xdotool mousemove $((X + 62)) $((Y + 163)) click 1
+console=$(timeout 20 xdotool search --sync --name '^Velmo engine console$' | head -1)
+if [ -z "$console" ]; then
+    fail "File > Console... opened no console"
+else
+    xdotool windowfocus --sync "$console"
+    sleep 0.5
+    xdotool type --delay 30 'view sw'
+    xdotool key Tab
+    xdotool type --delay 30 'plan'
+    xdotool key Return
+    sleep 0.5
+    xdotool type --delay 30 'camera ?'
+    sleep 0.5
+    xdotool type --delay 30 "capture $s1/shot.png"
+    xdotool key Return
+    sleep 0.5
+    xdotool type --delay 30 'cam'
+    xdotool key Tab
+    xdotool type --delay 30 'log'
+    xdotool key Return
+    wait_for 'log: camera set ' "$s1/trace.txt" 10 && pass "Tab completed 'camera log'" \
+        || fail "console: 'camera log' printed nothing"
+    if [ -s "$s1/shot.png" ] && [ "$(identify -format '%m' "$s1/shot.png")" = PNG ]; then
+        pass "capture wrote a PNG"
+    else
+        fail "no PNG from 'camera capture'"
+    fi
+    mean=$(convert "$s1/shot.png" -colorspace Gray -format '%[fx:mean]' info:)
+    awk "BEGIN { exit !($mean > 0.001) }" && pass "plan view capture shows the cube (mean $mean)" \
+        || fail "plan view capture is black"
+    import -window root "$s1/console.png"
+    mean=$(convert "$s1/console.png" -crop 580x300+10+20 +repage -colorspace Gray -format '%[fx:mean]' info:)
+    # The help listing fills the white output area with dark text.
+    awk "BEGIN { exit !($mean < 0.97) }" && pass "console shows output" || fail "console output empty"
+    xdotool windowfocus --sync "$win"
+fi
+stop "$s1"
+
+# --- no start-up script, a model named on the command line --------------------------
+s2=$work/cmdline
+mkdir -p "$s2"
+cp "$cube" "$s2/cave.off"
+start "$s2" cave.off missing.off || exit 1
+grep -q 'Cannot open velmo2.txt for execution' "$s2/trace.txt" && pass "missing start-up script logged" \
+    || fail "missing start-up script not logged"
+grep -q 'cave.off: Reading 8 vertexes' "$s2/trace.txt" && pass "command-line model loaded" \
+    || fail "command-line model not loaded"
+grep -q "status: Cannot load model 'missing.off'" "$s2/trace.txt" && pass "bad file reported in the status bar" \
+    || fail "bad command-line file not reported"
+xdotool mousemove $((X + 600)) $((Y + 350)) click 1
+sleep 0.3
+xdotool key F4
+sleep 1
+mean=$(screen_mean $((X + 250)) $((Y + 30)) 700 600)
+awk "BEGIN { exit !($mean > 0.01) }" && pass "four views drawn (mean $mean)" || fail "four views dark (mean $mean)"
+stop "$s2"
+
+[ "$failures" = 0 ] && echo "all GUI checks passed" || echo "$failures GUI check(s) failed"
+[ "$failures" = 0 ]
