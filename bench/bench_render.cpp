@@ -1,0 +1,170 @@
+// Display-list compile and replay on the software renderer, headless at 1280x960:
+// 1 M and 10 M points, a 2 M-triangle mesh, and what each decimation level buys.
+// Frame figures are wall-clock (the rasteriser works in threads of its own); the empty
+// frame is the floor to read them against.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/MessageLog.h"
+#include "model/velModel.h"
+#include "render/GlHeaders.h"
+#include "render/velRenderer_Headless.h"
+
+namespace {
+
+constexpr unsigned kWidth = 1280, kHeight = 960;
+constexpr float kExtent = 100.0f;  // clouds and meshes span -100..100 in x and z
+
+velRenderer_Headless& renderer() {
+    static std::unique_ptr<velRenderer_Headless> r = [] {
+        auto made = velRenderer_Headless::create(kWidth, kHeight);
+        if (!made) {
+            std::fprintf(stderr, "bench_render: no offscreen OpenGL: %s\n", lastError());
+            std::exit(1);
+        }
+        made->viewMode = ViewPlan;
+        made->views[ViewPlan].zoom = kExtent;
+        return made;
+    }();
+    return *r;
+}
+
+uint32_t nextRandom(uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+float unit(uint32_t& state) { return nextRandom(state) / 16777216.0f; }
+
+// A cloud of points scattered over the view, coloured by position.
+std::unique_ptr<velModel> makeCloud(uint32_t count) {
+    auto m = std::make_unique<velModel>(&renderer());
+    m->setFileName("cloud.off", false);
+    m->freeData();
+    m->resizeBuffers(count, 0);
+    uint32_t state = 12345;
+    for (uint32_t i = 0; i < count; ++i) {
+        const float x = (unit(state) * 2 - 1) * kExtent * 0.75f;
+        const float z = (unit(state) * 2 - 1) * kExtent;
+        const auto shade = static_cast<uint8_t>(64 + (i & 127));
+        m->vertices[i] = {x, -unit(state), z, 0, 1, 0, shade, static_cast<uint8_t>(255 - shade), 128, 0};
+        m->vertexFlags[i] = 0;
+    }
+    m->flags |= ShowPoints;
+    return m;
+}
+
+// A grid mesh of side x side quads (two triangles each) covering the view.
+std::unique_ptr<velModel> makeMesh(uint32_t side) {
+    auto m = std::make_unique<velModel>(&renderer());
+    m->setFileName("mesh.off", false);
+    m->freeData();
+    const uint32_t n = side + 1;
+    m->resizeBuffers(n * n, 2 * side * side);
+    for (uint32_t j = 0; j < n; ++j) {
+        for (uint32_t i = 0; i < n; ++i) {
+            const float x = (static_cast<float>(j) / side * 2 - 1) * kExtent * 0.75f;
+            const float z = (static_cast<float>(i) / side * 2 - 1) * kExtent;
+            m->vertices[j * n + i] = {x, -1, z, 0, 1, 0, static_cast<uint8_t>(i), static_cast<uint8_t>(j), 90, 0};
+            m->vertexFlags[j * n + i] = 0;
+        }
+    }
+    uint32_t f = 0;
+    for (uint32_t j = 0; j < side; ++j) {
+        for (uint32_t i = 0; i < side; ++i) {
+            const uint32_t a = j * n + i;
+            m->faces[f++] = {a, a + 1, a + n};
+            m->faces[f++] = {a + 1, a + n + 1, a + n};
+        }
+    }
+    return m;
+}
+
+// Models are built once per size and kept: building 10 M points costs seconds.
+std::vector<std::unique_ptr<velModel>>& scene(int kind, int64_t size) {
+    static std::map<std::pair<int, int64_t>, std::vector<std::unique_ptr<velModel>>> scenes;
+    auto& s = scenes[{kind, size}];
+    if (s.empty()) {
+        s.push_back(kind == 0 ? makeCloud(static_cast<uint32_t>(size))
+                              : makeMesh(static_cast<uint32_t>(size)));
+        s[0]->finishLoad();
+    }
+    return s;
+}
+
+void setRate(velModel& m, uint32_t rate) {
+    if (m.decimationRate == rate && m.displayList != nullptr) return;
+    m.decimationRate = rate;
+    renderer().modelChanged(&m);
+}
+
+void frame(std::vector<std::unique_ptr<velModel>>& models) {
+    renderer().drawFrame(models);
+    glFinish();
+}
+
+void BM_EmptyFrame(benchmark::State& state) {
+    std::vector<std::unique_ptr<velModel>> none;
+    renderer();
+    for (auto _ : state) frame(none);
+}
+BENCHMARK(BM_EmptyFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_CompilePoints(benchmark::State& state) {
+    auto& s = scene(0, state.range(0));
+    for (auto _ : state) {
+        renderer().modelChanged(s[0].get());
+        glFinish();
+    }
+    state.counters["points"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_CompilePoints)->Arg(1 << 20)->Arg(10 << 20)->Iterations(3)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CompileTriangles(benchmark::State& state) {
+    auto& s = scene(1, state.range(0));
+    for (auto _ : state) {
+        renderer().modelChanged(s[0].get());
+        glFinish();
+    }
+    state.counters["triangles"] = 2.0 * state.range(0) * state.range(0);
+}
+BENCHMARK(BM_CompileTriangles)->Arg(1024)->Iterations(3)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Frame time of a cloud at each decimation level (0 and 1 draw everything).
+void BM_FramePoints(benchmark::State& state) {
+    auto& s = scene(0, state.range(0));
+    setRate(*s[0], static_cast<uint32_t>(state.range(1)));
+    frame(s);
+    for (auto _ : state) frame(s);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FramePoints)
+    ->ArgsProduct({{1 << 20}, {0, 2, 3, 4}})
+    ->ArgsProduct({{10 << 20}, {0, 2, 3, 4, 5, 6, 7, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FrameTriangles(benchmark::State& state) {
+    auto& s = scene(1, state.range(0));
+    setRate(*s[0], static_cast<uint32_t>(state.range(1)));
+    frame(s);
+    for (auto _ : state) frame(s);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FrameTriangles)
+    ->ArgsProduct({{1024}, {0, 2, 3, 4}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
