@@ -347,7 +347,7 @@ bool PlyFile::readRecords(const PlyElement& element, std::span<const PlySelectio
 namespace {
 
 // How one selected property of a fixed-layout binary row is moved into a record.
-enum class CopyKind : uint8_t { Copy4, Copy1, Swap4, Convert };
+enum class CopyKind : uint8_t { Copy, Swap4, Convert };
 
 struct CopyOp {
     size_t from;
@@ -355,7 +355,20 @@ struct CopyOp {
     CopyKind kind;
     PlyType type;
     PlyTarget target;
+    size_t bytes;  // Copy: runs of properties stored as they are, merged into one
 };
+
+// Fixed sizes let the compiler inline the copy of the usual runs.
+inline void copyBytes(uint8_t* to, const uint8_t* from, size_t n) {
+    switch (n) {
+    case 1: *to = *from; break;
+    case 3: std::memcpy(to, from, 3); break;
+    case 4: std::memcpy(to, from, 4); break;
+    case 12: std::memcpy(to, from, 12); break;
+    case 24: std::memcpy(to, from, 24); break;
+    default: std::memcpy(to, from, n); break;
+    }
+}
 
 }  // namespace
 
@@ -372,11 +385,22 @@ bool PlyFile::readFixedRows(const PlyElement& element, std::span<const PlySelect
     for (const PlySelection& s : selection) {
         PlyType type = element.properties[s.property].type;
         CopyKind kind = CopyKind::Convert;
-        if (type == PlyType::Float32 && s.target == PlyTarget::Float32)
-            kind = swap ? CopyKind::Swap4 : CopyKind::Copy4;
-        else if (type == PlyType::UInt8 && s.target == PlyTarget::UInt8)
-            kind = CopyKind::Copy1;
-        ops.push_back({offsets[s.property], s.offset, kind, type, s.target});
+        size_t bytes = 0;
+        if (type == PlyType::Float32 && s.target == PlyTarget::Float32) {
+            kind = swap ? CopyKind::Swap4 : CopyKind::Copy;
+            bytes = 4;
+        } else if (type == PlyType::UInt8 && s.target == PlyTarget::UInt8) {
+            kind = CopyKind::Copy;
+            bytes = 1;
+        }
+        CopyOp op{offsets[s.property], s.offset, kind, type, s.target, bytes};
+        // x y z and nx ny nz usually lie side by side in both the row and the record.
+        if (!ops.empty() && kind == CopyKind::Copy && ops.back().kind == CopyKind::Copy &&
+            ops.back().from + ops.back().bytes == op.from && ops.back().to + ops.back().bytes == op.to) {
+            ops.back().bytes += bytes;
+            continue;
+        }
+        ops.push_back(op);
     }
     uint64_t available = rowSize ? (size_ - pos_) / rowSize : element.count;
     uint64_t rows = element.count < available ? element.count : available;
@@ -384,8 +408,7 @@ bool PlyFile::readFixedRows(const PlyElement& element, std::span<const PlySelect
     for (uint64_t r = 0; r < rows; ++r, in += rowSize, dest += stride) {
         for (const CopyOp& op : ops) {
             switch (op.kind) {
-            case CopyKind::Copy4: std::memcpy(dest + op.to, in + op.from, 4); break;
-            case CopyKind::Copy1: dest[op.to] = in[op.from]; break;
+            case CopyKind::Copy: copyBytes(dest + op.to, in + op.from, op.bytes); break;
             case CopyKind::Swap4: {
                 uint32_t u;
                 std::memcpy(&u, in + op.from, 4);

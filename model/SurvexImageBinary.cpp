@@ -103,7 +103,7 @@ bool changeLabel(SurvexImage* image) {
         if (b == 0xff && !getUInt32(image, add)) return false;
     }
     if (drop > image->labelBuffer.size()) return false;
-    image->labelBuffer.resize(image->labelBuffer.size() - drop);
+    image->labelBuffer.erase(image->labelBuffer.size() - drop);
     return appendBytes(image, add);
 }
 
@@ -185,11 +185,11 @@ int readV3to7Item(SurvexImage* image, ImagePoint& point) {
         } else if (code <= 0x0e) {
             // Drop 16 characters, then go back past `code` more dots.
             if (label.size() < 16) return bad(image);
-            label.resize(label.size() - 16);
+            label.erase(label.size() - 16);
             for (int i = 0; i < code; ++i) {
                 size_t dot = label.rfind('.');
                 if (dot == std::string::npos) return bad(image);
-                label.resize(dot);
+                label.erase(dot);
             }
             label.push_back('.');
         } else if (code == 0x0f) {
@@ -197,7 +197,7 @@ int readV3to7Item(SurvexImage* image, ImagePoint& point) {
         } else if (code <= 0x1f) {
             size_t n = code - 15u;
             if (n > label.size()) return bad(image);
-            label.resize(label.size() - n);
+            label.erase(label.size() - n);
         } else if (code == 0x20 || code == 0x21) {
             if (v < 4) return bad(image);
             size_t n = v <= 6 ? (code == 0x20 ? 4 : 8) : (code == 0x20 ? 2 : 3);
