@@ -1,19 +1,49 @@
 #include "nvm/JpegColor.h"
 
+#include <cstring>
+
+#include "nvm/JpegSimd.h"
+
 namespace {
-inline uint8_t clampByte(int v)
+
+inline uint32_t clampByte(int v)
 {
-    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+    return uint32_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
+
+// A run of pixels as 32-bit words R | G << 8 | B << 16: a loop the compiler vectorises.
+VELMO_SIMD_CLONES
+void convertRun(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, unsigned n, uint32_t* words)
+{
+    for (unsigned x = 0; x < n; ++x) {
+        int l = 256 * y[x] + 128;
+        int u = cb[x] - 128, v = cr[x] - 128;
+        uint32_t r = clampByte((l + 359 * v) >> 8);
+        uint32_t g = clampByte((l - 88 * u - 183 * v) >> 8);
+        uint32_t b = clampByte((l + 454 * u) >> 8);
+        words[x] = r | g << 8 | b << 16;
+    }
+}
+
 }  // namespace
 
 void jpegYccToRgbRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, unsigned width, uint8_t* rgb)
 {
-    for (unsigned x = 0; x < width; ++x) {
-        int l = 256 * y[x] + 128;
-        int u = cb[x] - 128, v = cr[x] - 128;
-        rgb[3 * x + 0] = clampByte((l + 359 * v) >> 8);
-        rgb[3 * x + 1] = clampByte((l - 88 * u - 183 * v) >> 8);
-        rgb[3 * x + 2] = clampByte((l + 454 * u) >> 8);
+    constexpr unsigned kRun = 256;
+    uint32_t words[kRun];
+    for (unsigned x0 = 0; x0 < width; x0 += kRun) {
+        unsigned n = width - x0 < kRun ? width - x0 : kRun;
+        convertRun(y + x0, cb + x0, cr + x0, n, words);
+        uint8_t* out = rgb + size_t(x0) * 3;
+        // Four-byte stores that overlap by one; the row's last pixel goes byte by byte
+        // so nothing is written past its end.
+        bool rowEnd = x0 + n == width;
+        unsigned whole = rowEnd ? n - 1 : n;
+        for (unsigned i = 0; i < whole; ++i) std::memcpy(out + 3 * i, &words[i], 4);
+        if (rowEnd) {
+            uint32_t w = words[n - 1];
+            uint8_t* p = out + 3 * (n - 1);
+            p[0] = uint8_t(w), p[1] = uint8_t(w >> 8), p[2] = uint8_t(w >> 16);
+        }
     }
 }

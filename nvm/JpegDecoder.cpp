@@ -218,6 +218,10 @@ int JpegDecoder::readHuffmanTables()
             code <<= 1;
         }
         std::memset(table + filled, 0, (65536 - filled) * sizeof(JpegHuffEntry));
+        for (uint32_t i = 0; i < 512; ++i) {
+            JpegHuffEntry e = table[i << 7];
+            huffFast[slot][i] = e.length <= 9 ? e : JpegHuffEntry{0, 0};
+        }
         huffDefined |= 1u << slot;
         p += 17 + total;
         n -= 17 + total;

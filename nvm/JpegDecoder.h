@@ -83,6 +83,10 @@ struct JpegDecoder {
     int32_t block[64] = {};
 
     JpegHuffEntry huff[4][65536];  // not zeroed up front: a DHT fills a whole table
+    // The same tables indexed by the top 9 bits, holding only codes of up to 9 bits
+    // (length 0 otherwise): most symbols are found in these few cache lines, the rest
+    // in the full table.
+    JpegHuffEntry huffFast[4][512];
 
   private:
     int parseMarkers();

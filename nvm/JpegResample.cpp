@@ -1,6 +1,10 @@
 #include "nvm/JpegResample.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
+
+#include "nvm/JpegSimd.h"
 
 namespace {
 
@@ -10,26 +14,87 @@ inline uint8_t round128(int v)
     return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// Outputs of one line of n >= 3 samples a step apart, written a step apart. The two
-// outputs between s[i] and s[i+1] sit a quarter and three quarters of the way.
-template <typename Get, typename Put>
-inline void doubleLine(unsigned n, unsigned outCount, Get s, Put put)
+// The two outputs between s[i] and s[i+1] sit a quarter and three quarters of the way;
+// a = s[i-1], b = s[i], c = s[i+1], d = s[i+2].
+inline uint8_t nearB(int a, int b, int c, int d)
 {
-    unsigned last = 2 * n - 1;
-    auto emit = [&](unsigned j, int v) {
-        if (j < outCount) put(j, round128(v));
-    };
-    emit(0, 139 * s(0) - 11 * s(1));
-    emit(1, 104 * s(0) + 27 * s(1) - 3 * s(2));
-    emit(2, 28 * s(0) + 109 * s(1) - 9 * s(2));
-    for (unsigned i = 1; i + 2 < n; ++i) {
-        int a = s(i - 1), b = s(i), c = s(i + 1), d = s(i + 2);
-        emit(2 * i + 1, -9 * a + 111 * b + 29 * c - 3 * d);
-        emit(2 * i + 2, -3 * a + 29 * b + 111 * c - 9 * d);
+    return round128(-9 * a + 111 * b + 29 * c - 3 * d);
+}
+inline uint8_t nearC(int a, int b, int c, int d)
+{
+    return round128(-3 * a + 29 * b + 111 * c - 9 * d);
+}
+// The three outputs at an end, from the end sample s0 inwards (s1, s2).
+inline uint8_t edge0(int s0, int s1)
+{
+    return round128(139 * s0 - 11 * s1);
+}
+inline uint8_t edge1(int s0, int s1, int s2)
+{
+    return round128(104 * s0 + 27 * s1 - 3 * s2);
+}
+inline uint8_t edge2(int s0, int s1, int s2)
+{
+    return round128(28 * s0 + 109 * s1 - 9 * s2);
+}
+
+// Output pairs 2i+1, 2i+2 for i in [first, first + count) as little-endian 16-bit
+// words, so that the loop stores along memory and vectorises.
+VELMO_SIMD_CLONES
+void pairWords(const uint8_t* in, unsigned first, unsigned count, uint16_t* words)
+{
+    for (unsigned k = 0; k < count; ++k) {
+        unsigned i = first + k;
+        int a = in[i - 1], b = in[i], c = in[i + 1], d = in[i + 2];
+        words[k] = uint16_t(nearB(a, b, c, d) | nearC(a, b, c, d) << 8);
     }
-    emit(last - 2, 28 * s(n - 1) + 109 * s(n - 2) - 9 * s(n - 3));
-    emit(last - 1, 104 * s(n - 1) + 27 * s(n - 2) - 3 * s(n - 3));
-    emit(last, 139 * s(n - 1) - 11 * s(n - 2));
+}
+
+void doubleRow(const uint8_t* in, unsigned n, uint8_t* out, unsigned outCount)
+{
+    out[0] = edge0(in[0], in[1]);
+    out[1] = edge1(in[0], in[1], in[2]);
+    out[2] = edge2(in[0], in[1], in[2]);
+    // Output j <= 2n - 4 here, and a caller never asks for fewer than 2n - 1.
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr unsigned kChunk = 512;
+        uint16_t words[kChunk];
+        for (unsigned i = 1; i + 2 < n; i += kChunk) {
+            unsigned count = n - 2 - i < kChunk ? n - 2 - i : kChunk;
+            pairWords(in, i, count, words);
+            std::memcpy(out + 2 * i + 1, words, 2 * size_t(count));
+        }
+    } else {
+        for (unsigned i = 1; i + 2 < n; ++i) {
+            int a = in[i - 1], b = in[i], c = in[i + 1], d = in[i + 2];
+            out[2 * i + 1] = nearB(a, b, c, d);
+            out[2 * i + 2] = nearC(a, b, c, d);
+        }
+    }
+    unsigned last = 2 * n - 1;
+    out[last - 2] = edge2(in[n - 1], in[n - 2], in[n - 3]);
+    out[last - 1] = edge1(in[n - 1], in[n - 2], in[n - 3]);
+    if (last < outCount) out[last] = edge0(in[n - 1], in[n - 2]);
+}
+
+VELMO_SIMD_CLONES
+void mixRows2(const uint8_t* p, const uint8_t* q, int wp, int wq, unsigned width, uint8_t* o)
+{
+    for (unsigned x = 0; x < width; ++x) o[x] = round128(wp * p[x] + wq * q[x]);
+}
+
+VELMO_SIMD_CLONES
+void mixRows3(const uint8_t* p, const uint8_t* q, const uint8_t* r, int wp, int wq, int wr, unsigned width,
+              uint8_t* o)
+{
+    for (unsigned x = 0; x < width; ++x) o[x] = round128(wp * p[x] + wq * q[x] + wr * r[x]);
+}
+
+VELMO_SIMD_CLONES
+void mixRows4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int wa, int wb, int wc,
+              int wd, unsigned width, uint8_t* o)
+{
+    for (unsigned x = 0; x < width; ++x) o[x] = round128(wa * a[x] + wb * b[x] + wc * c[x] + wd * d[x]);
 }
 
 }  // namespace
@@ -37,43 +102,25 @@ inline void doubleLine(unsigned n, unsigned outCount, Get s, Put put)
 void jpegDoubleAcross(const uint8_t* src, unsigned srcStride, unsigned srcWidth, unsigned rows,
                       uint8_t* dst, unsigned dstStride, unsigned dstWidth)
 {
-    for (unsigned y = 0; y < rows; ++y) {
-        const uint8_t* in = src + size_t(y) * srcStride;
-        uint8_t* out = dst + size_t(y) * dstStride;
-        doubleLine(
-            srcWidth, dstWidth, [in](unsigned i) { return int(in[i]); },
-            [out](unsigned j, uint8_t v) { out[j] = v; });
-    }
+    for (unsigned y = 0; y < rows; ++y)
+        doubleRow(src + size_t(y) * srcStride, srcWidth, dst + size_t(y) * dstStride, dstWidth);
 }
 
 void jpegDoubleDown(const uint8_t* src, unsigned srcStride, unsigned srcRows, unsigned width,
                     uint8_t* dst, unsigned dstStride, unsigned dstRows)
 {
     // Whole rows at a time so that the inner loops run along memory.
-    auto row = [&](unsigned i) { return src + size_t(i) * srcStride; };
-    auto outRow = [&](unsigned j) { return dst + size_t(j) * dstStride; };
-    auto mix3 = [&](unsigned j, const uint8_t* p, const uint8_t* q, const uint8_t* r, int wp, int wq, int wr) {
-        if (j >= dstRows) return;
-        uint8_t* o = outRow(j);
-        for (unsigned x = 0; x < width; ++x) o[x] = round128(wp * p[x] + wq * q[x] + wr * r[x]);
-    };
+    auto in = [&](unsigned i) { return src + size_t(i) * srcStride; };
+    auto out = [&](unsigned j) { return dst + size_t(j) * dstStride; };
     unsigned n = srcRows, last = 2 * n - 1;
-    mix3(0, row(0), row(1), row(1), 139, -11, 0);
-    mix3(1, row(0), row(1), row(2), 104, 27, -3);
-    mix3(2, row(0), row(1), row(2), 28, 109, -9);
+    mixRows2(in(0), in(1), 139, -11, width, out(0));
+    mixRows3(in(0), in(1), in(2), 104, 27, -3, width, out(1));
+    mixRows3(in(0), in(1), in(2), 28, 109, -9, width, out(2));
     for (unsigned i = 1; i + 2 < n; ++i) {
-        const uint8_t *a = row(i - 1), *b = row(i), *c = row(i + 1), *d = row(i + 2);
-        unsigned j = 2 * i + 1;
-        if (j < dstRows) {
-            uint8_t* o = outRow(j);
-            for (unsigned x = 0; x < width; ++x) o[x] = round128(-9 * a[x] + 111 * b[x] + 29 * c[x] - 3 * d[x]);
-        }
-        if (j + 1 < dstRows) {
-            uint8_t* o = outRow(j + 1);
-            for (unsigned x = 0; x < width; ++x) o[x] = round128(-3 * a[x] + 29 * b[x] + 111 * c[x] - 9 * d[x]);
-        }
+        mixRows4(in(i - 1), in(i), in(i + 1), in(i + 2), -9, 111, 29, -3, width, out(2 * i + 1));
+        mixRows4(in(i - 1), in(i), in(i + 1), in(i + 2), -3, 29, 111, -9, width, out(2 * i + 2));
     }
-    mix3(last - 2, row(n - 1), row(n - 2), row(n - 3), 28, 109, -9);
-    mix3(last - 1, row(n - 1), row(n - 2), row(n - 3), 104, 27, -3);
-    mix3(last, row(n - 1), row(n - 2), row(n - 2), 139, -11, 0);
+    mixRows3(in(n - 1), in(n - 2), in(n - 3), 28, 109, -9, width, out(last - 2));
+    mixRows3(in(n - 1), in(n - 2), in(n - 3), 104, 27, -3, width, out(last - 1));
+    if (last < dstRows) mixRows2(in(n - 1), in(n - 2), 139, -11, width, out(last));
 }

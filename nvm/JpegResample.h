@@ -4,10 +4,11 @@
 // may be cut short of twice the source to match the image.
 #include <cstdint>
 
-// Each source row of srcWidth samples becomes dstWidth samples (dstWidth <= 2*srcWidth).
+// Each source row of srcWidth samples becomes dstWidth samples, 2*srcWidth - 1 or
+// 2*srcWidth.
 void jpegDoubleAcross(const uint8_t* src, unsigned srcStride, unsigned srcWidth, unsigned rows,
                       uint8_t* dst, unsigned dstStride, unsigned dstWidth);
 
-// srcRows rows become dstRows rows (dstRows <= 2*srcRows), width samples each.
+// srcRows rows become dstRows rows (2*srcRows - 1 or 2*srcRows), width samples each.
 void jpegDoubleDown(const uint8_t* src, unsigned srcStride, unsigned srcRows, unsigned width,
                     uint8_t* dst, unsigned dstStride, unsigned dstRows);

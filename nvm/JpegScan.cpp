@@ -1,5 +1,6 @@
 // Entropy-coded data of the single baseline scan: bit reader, Huffman decoding of the
 // blocks, restart markers.
+#include <bit>
 #include <cstring>
 
 #include "nvm/JpegDecoder.h"
@@ -31,6 +32,22 @@ inline int extendSign(uint32_t bits, unsigned s)
 // data so the restart check can read them; after the end of the data, 1-bits follow.
 void JpegDecoder::refill()
 {
+    // Common case first: eight bytes ahead and none of them 0xFF.
+    if (std::endian::native == std::endian::little && remaining >= 8 && bitCount <= 48) {
+        uint64_t word;
+        std::memcpy(&word, cursor, 8);
+        uint64_t inv = ~word;  // a 0xFF byte is a zero byte here
+        bool hasFF = ((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) != 0;
+        if (!hasFF) {
+            unsigned take = unsigned(63 - bitCount) >> 3;  // whole bytes that fit
+            uint64_t bytesFirst = __builtin_bswap64(word);
+            bitBuffer |= (bytesFirst >> (64 - 8 * take)) << (64 - 8 * take - bitCount);
+            bitCount += int(8 * take);
+            cursor += take;
+            remaining -= take;
+            return;
+        }
+    }
     while (bitCount <= 48) {
         unsigned byte;
         if (dataEnded) {
@@ -76,6 +93,8 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride)
 {
     const JpegHuffEntry* dcTab = huff[c.dcTable];
     const JpegHuffEntry* acTab = huff[2 + c.acTable];
+    const JpegHuffEntry* dcFast = huffFast[c.dcTable];
+    const JpegHuffEntry* acFast = huffFast[2 + c.acTable];
     const uint8_t* q = quant[c.quantTable];
     uint64_t buf = bitBuffer;
     int count = bitCount;
@@ -93,7 +112,8 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride)
     };
 
     ensure();
-    JpegHuffEntry e = dcTab[buf >> 48];
+    JpegHuffEntry e = dcFast[buf >> 55];
+    if (e.length == 0) e = dcTab[buf >> 48];
     if (e.length == 0) return sync(), jpegSyntaxError;
     buf <<= e.length;
     count -= e.length;
@@ -112,10 +132,13 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride)
     c.dcPredictor = pred;
     int32_t dc = clampCoef(int64_t(pred) * q[0]);
 
-    bool anyAc = false;
+    // Natural positions written, so that only they need clearing afterwards.
+    uint8_t written[63];
+    unsigned writtenCount = 0;
     for (unsigned k = 1; k < 64;) {
         ensure();
-        e = acTab[buf >> 48];
+        e = acFast[buf >> 55];
+        if (e.length == 0) e = acTab[buf >> 48];
         if (e.length == 0) return sync(), jpegSyntaxError;
         buf <<= e.length;
         count -= e.length;
@@ -133,13 +156,14 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride)
         int v = extendSign(uint32_t(buf >> (64 - size)), size);
         buf <<= size;
         count -= size;
-        block[kZigZag[k]] = clampCoef(int64_t(v) * q[k]);
-        anyAc = true;
+        unsigned pos = kZigZag[k];
+        block[pos] = clampCoef(int64_t(v) * q[k]);
+        written[writtenCount++] = uint8_t(pos);
         ++k;
     }
     sync();
 
-    if (!anyAc) {
+    if (writtenCount == 0) {
         // What the transform gives for a lone DC term, without running it.
         int v = ((dc + 4) >> 3) + 128;
         uint8_t fill = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
@@ -148,7 +172,7 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride)
     }
     block[0] = dc;
     jpegIdct8x8(block, out, stride);
-    std::memset(block, 0, sizeof block);
+    for (unsigned i = 0; i < writtenCount; ++i) block[written[i]] = 0;
     return jpegOk;
 }
 
