@@ -39,7 +39,10 @@ void wxVelmo_Tree::EnsureChildren(const wxTreeItemId& parent, size_t count, int 
 
 void wxVelmo_Tree::ResyncModels() {
     const size_t n = engine->models.size();
+    const bool firstModels = n > 0 && GetChildrenCount(modelsItem, false) == 0;
     EnsureChildren(modelsItem, n, ItemModel);
+    // Show the models when they first arrive; afterwards the user's folding stands.
+    if (firstModels) Expand(modelsItem);
     wxTreeItemIdValue cookie;
     wxTreeItemId item = GetFirstChild(modelsItem, cookie);
     for (size_t i = 0; i < n && item.IsOk(); ++i, item = GetNextChild(modelsItem, cookie)) {

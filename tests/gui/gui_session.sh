@@ -125,6 +125,13 @@ esac
 length=$(echo "$line" | sed -n 's/^status: Line: \([0-9.]*\) m.*/\1/p')
 [ -n "$length" ] && awk "BEGIN { exit !($length > 1) }" || fail "line length '$length'"
 
+# The tree lists the model (expanded at start); selecting it describes it.
+xdotool mousemove $((X + 75)) $((Y + 58)) click 1
+sleep 1
+line=$(last_status "$s1")
+[ "$line" = "status: Model 0: 8 points, 12 triangles" ] && pass "tree item selected: ${line#status: }" \
+    || fail "tree selection: last status '$line'"
+
 # Console from the File menu: Tab completion, help, and a capture into a PNG file.
 xdotool mousemove $((X + 20)) $((Y + 12)) click 1
 sleep 1
