@@ -16,16 +16,6 @@ T* allocateOrDie(size_t count) {
     return static_cast<T*>(block);
 }
 
-bool facesInRange(const velModel& model) {
-    for (uint32_t f = 0; f < model.faceCount; ++f) {
-        const FaceRecord& face = model.faces[f];
-        if (face.a >= model.vertexCount || face.b >= model.vertexCount ||
-            face.c >= model.vertexCount)
-            return false;
-    }
-    return true;
-}
-
 // Neighbour ranges are a dozen entries on an ordinary mesh; insertion sort wins there,
 // hubs of non-manifold fans go to std::sort.
 void sortRange(EdgeRecord* first, int32_t count) {
@@ -43,16 +33,27 @@ void sortRange(EdgeRecord* first, int32_t count) {
 }
 
 // Counting sort by `from`: the pointer buffer first holds per-vertex counts, then start
-// offsets, and its count fields serve as fill cursors.
-void scatterEdges(velModel& model) {
+// offsets, and its count fields serve as fill cursors. No other per-vertex array is
+// needed. False, with every range empty, when a face names a vertex the model lacks.
+bool countEntries(velModel& model) {
     EdgePointer* ptr = model.edgePointers;
-    for (uint32_t v = 0; v < model.vertexCount; ++v) ptr[v] = {0, 0};
+    const uint32_t n = model.vertexCount;
+    for (uint32_t v = 0; v < n; ++v) ptr[v] = {0, 0};
     for (uint32_t f = 0; f < model.faceCount; ++f) {
         const FaceRecord& face = model.faces[f];
+        if (face.a >= n || face.b >= n || face.c >= n) {
+            for (uint32_t v = 0; v < n; ++v) ptr[v] = {0, 0};
+            return false;
+        }
         ptr[face.a].count += 2;
         ptr[face.b].count += 2;
         ptr[face.c].count += 2;
     }
+    return true;
+}
+
+void scatterEdges(velModel& model) {
+    EdgePointer* ptr = model.edgePointers;
     int32_t offset = 0;
     for (uint32_t v = 0; v < model.vertexCount; ++v) {
         ptr[v].first = offset;
@@ -79,30 +80,30 @@ void scatterEdges(velModel& model) {
 
 void buildAdjacency(velModel& model) {
     const uint64_t entries = uint64_t(model.faceCount) * 6;
+    // Ranges are 32-bit signed; a face list too large for them gets no list at all (and
+    // no attempt at a buffer of that size).
+    const bool tooLarge = entries > uint64_t(INT32_MAX);
     if (!model.edges) {
-        model.edges = allocateOrDie<EdgeRecord>(entries);
-        logLine(1, "Allocated edge buffer: %d MB", int((entries * sizeof(EdgeRecord)) >> 20));
+        const uint64_t room = tooLarge ? 0 : entries;
+        model.edges = allocateOrDie<EdgeRecord>(room);
+        logLine(1, "Allocated edge buffer: %d MB", int((room * sizeof(EdgeRecord)) >> 20));
     }
     if (!model.edgePointers) {
         model.edgePointers = allocateOrDie<EdgePointer>(model.vertexCount);
         logLine(1, "Allocated edge pointer buffer: %d MB",
                 int((uint64_t(model.vertexCount) * sizeof(EdgePointer)) >> 20));
     }
-    for (uint32_t v = 0; v < model.vertexCount; ++v) model.edgePointers[v] = {0, 0};
     model.edgeCount = 0;
-
-    // Ranges are 32-bit signed; a face list too large for them, or faces naming vertices
-    // the model does not have, leave every range empty.
-    if (entries > uint64_t(INT32_MAX)) {
+    if (tooLarge) {
+        for (uint32_t v = 0; v < model.vertexCount; ++v) model.edgePointers[v] = {0, 0};
         logError("Too many faces for an adjacency list: %u", model.faceCount);
         return;
     }
-    if (!facesInRange(model)) {
+    logLine(1, "Building adjacency list");
+    if (!countEntries(model)) {
         logError("Face refers to a vertex beyond %u; no adjacency list", model.vertexCount);
         return;
     }
-
-    logLine(1, "Building adjacency list");
     scatterEdges(model);
     model.edgeCount = uint32_t(entries);
     logLine(1, "Sorting adjacency list (%d items).", int(model.edgeCount));
