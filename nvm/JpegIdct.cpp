@@ -63,11 +63,22 @@ inline uint8_t clampSample(T v)
     return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-inline bool within(const int32_t* v, unsigned step, int limit)
+inline bool within(const int32_t* v, int limit)
 {
     bool ok = true;
-    for (int i = 0; i < 8; ++i) ok &= uint32_t(v[i * step] + limit) <= uint32_t(2 * limit);
+    for (int i = 0; i < 8; ++i) ok &= uint32_t(v[i] + limit) <= uint32_t(2 * limit);
     return ok;
+}
+
+VELMO_SIMD_CLONES
+bool allWithin(const int32_t* v, int limit)
+{
+    uint32_t worst = 0;
+    for (int i = 0; i < 64; ++i) {
+        uint32_t d = uint32_t(v[i] + limit);
+        worst = d > worst ? d : worst;
+    }
+    return worst <= uint32_t(2 * limit);
 }
 
 // Rows of the block into ws; true when rows 1..7 of ws are all zero.
@@ -84,7 +95,7 @@ bool rowPass(const int32_t* block, int32_t* ws)
             continue;
         }
         restZero &= r == 0;
-        if (within(row, 1, kRowLimit32)) {
+        if (within(row, kRowLimit32)) {
             int32_t out[8];
             idctPass<false, int32_t>(row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7], out);
             for (int i = 0; i < 8; ++i) dst[i] = out[i] >> 8;
@@ -107,8 +118,11 @@ void columnPass32(const int32_t* b, uint8_t* out, unsigned stride)
         idctPass<true, int32_t>(b[c], b[8 + c], b[16 + c], b[24 + c], b[32 + c], b[40 + c], b[48 + c], b[56 + c], o);
         for (int r = 0; r < 8; ++r) res[r][c] = o[r] >> 14;
     }
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) out[r * stride + c] = clampSample(res[r][c]);
+    for (int r = 0; r < 8; ++r) {
+        uint8_t row[8];
+        for (int c = 0; c < 8; ++c) row[c] = clampSample(res[r][c]);
+        std::memcpy(out + r * stride, row, 8);
+    }
 }
 
 void columnPass64(const int32_t* b, uint8_t* out, unsigned stride)
@@ -132,9 +146,7 @@ void jpegIdct8x8(const int32_t* block, uint8_t* out, unsigned stride)
         for (int r = 0; r < 8; ++r) std::memcpy(out + r * stride, row, 8);
         return;
     }
-    bool small = true;
-    for (int r = 0; r < 8; ++r) small &= within(ws + 8 * r, 1, kColumnLimit32);
-    if (small)
+    if (allWithin(ws, kColumnLimit32))
         columnPass32(ws, out, stride);
     else
         columnPass64(ws, out, stride);
