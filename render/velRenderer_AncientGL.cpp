@@ -49,7 +49,7 @@ void velRenderer_AncientGL::resize(unsigned w, unsigned h) {
 
 void velRenderer_AncientGL::recompile(velModel* model) {
     if (model == nullptr) return;
-    if (!glReady_) {
+    if (!glReady_ || !prepareContext()) {
         missedChange_ = true;
         return;
     }
@@ -62,8 +62,8 @@ void velRenderer_AncientGL::planeChanged(velModel* model) { recompile(model); }
 
 void velRenderer_AncientGL::releaseModel(velModel* model) {
     if (model == nullptr) return;
-    if (!glReady_) {
-        // No list can exist without a context; only the handle would be left.
+    if (!glReady_ || !prepareContext()) {
+        // Without the context the list cannot be deleted; the handle still goes.
         delete model->displayList;
         model->displayList = nullptr;
         return;

@@ -45,6 +45,10 @@ protected:
     virtual void drawNvmOverlay(velModel& model);
     virtual void drawCameraView();
 
+    // Makes this renderer's GL context current before lists are built or deleted; the
+    // canvas's context is already current whenever a notification arrives.
+    virtual bool prepareContext() { return true; }
+
     bool glReady() const { return glReady_; }
 
 private:

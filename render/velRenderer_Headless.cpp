@@ -28,6 +28,8 @@ bool velRenderer_Headless::ensureContext() {
     return true;
 }
 
+bool velRenderer_Headless::prepareContext() { return context_ && context_->makeCurrent(); }
+
 void velRenderer_Headless::render(Engine& target) {
     if (ensureContext()) velRenderer_AncientGL::render(target);
 }

@@ -26,6 +26,9 @@ public:
     // Set once the Engine exists (the renderer is built first).
     Engine* engine = nullptr;
 
+protected:
+    bool prepareContext() override;
+
 private:
     std::unique_ptr<HeadlessContext> context_;
     bool contextFailed_ = false;
