@@ -70,7 +70,6 @@ void CliSession::runConsole() {
         for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, onFatalSignal);
         struct termios raw = savedTerminal;
         cfmakeraw(&raw);
-        raw.c_oflag = savedTerminal.c_oflag;  // keep output processing for stderr lines
         tcsetattr(STDIN_FILENO, TCSANOW, &raw);
         consoleActive = true;
     }

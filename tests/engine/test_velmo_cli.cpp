@@ -2,6 +2,8 @@
 // options; stdout, stderr and the exit status read back.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,6 +164,50 @@ TEST_F(VelmoCli, HelpAndVersion) {
     Result h = runCli(dir, {"--help"});
     EXPECT_EQ(h.status, 0);
     EXPECT_NE(h.out.find("Usage: velmo-cli"), std::string::npos);
+}
+
+// Reads what the child wrote to the terminal until `want` shows up or a second passes.
+bool readUntil(int fd, std::string& seen, const std::string& want) {
+    for (int waited = 0; seen.find(want) == std::string::npos && waited < 100; ++waited) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        char buf[512];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, static_cast<size_t>(n));
+    }
+    return seen.find(want) != std::string::npos;
+}
+
+TEST(VelmoCliConsole, TabCompletesEnterRunsCtrlDLeaves) {
+    ASSERT_TRUE(std::filesystem::exists(kCli)) << kCli;
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(kCli.c_str(), kCli.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    EXPECT_TRUE(readUntil(master, seen, "# "));
+    // Keys arrive one by one in raw mode: Tab completes, carriage return is Enter.
+    const char keys[] = "cam\tadv\t\r";
+    ASSERT_EQ(write(master, keys, sizeof keys - 1), static_cast<ssize_t>(sizeof keys - 1));
+    EXPECT_TRUE(readUntil(master, seen, "status: Camera at 0.500000")) << seen;
+    EXPECT_TRUE(readUntil(master, seen, "pitch +0.0\u00b0\r\n")) << "raw terminal: lines end in CR LF";
+    EXPECT_NE(seen.find("camera advance "), std::string::npos) << seen;
+    // An arrow key moves the cursor instead of typing its letters.
+    const char edit[] = "view switch pla\x1b[D\x1b[C" "n\r";
+    ASSERT_EQ(write(master, edit, sizeof edit - 1), static_cast<ssize_t>(sizeof edit - 1));
+    // Left echoes a backspace, right the character it passes.
+    EXPECT_TRUE(readUntil(master, seen, "view switch pla\ban\r\n# ")) << seen;
+    EXPECT_EQ(seen.find("Unambigious"), std::string::npos) << seen;
+    ASSERT_EQ(write(master, "\x04", 1), 1);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
 }
 
 }  // namespace
