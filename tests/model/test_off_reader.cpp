@@ -126,6 +126,19 @@ TEST_F(OffReaderTest, LoadsMeshAndLogsProgress) {
     EXPECT_TRUE(logHolds("All data loaded."));
 }
 
+// A line is a line however long: trailing fields past any buffer size are ignored, not
+// read as the next vertex.
+TEST_F(OffReaderTest, LongLinesStayWhole) {
+    const std::string text = "COFF\n2 1\n1 2 3 4 5 6" + std::string(600, ' ') + "7 8 9\n" +
+                             "-1 -2 -3 0 0 0\n3 0 1 1" + std::string(1000, ' ') + "5\n";
+    velModel model(&renderer_);
+    ASSERT_TRUE(model.loadFile(writeFile("long.off", text).c_str(), false, nullptr)) << lastError();
+    ASSERT_EQ(model.vertexCount, 2u);
+    EXPECT_FLOAT_EQ(model.vertices[1].x, -1.0f);
+    EXPECT_EQ(model.vertices[0].b, 6);
+    EXPECT_EQ(model.faces[0].c, 1u);
+}
+
 TEST_F(OffReaderTest, EmptyFileOfZeroCountsLoadsAsEmptyModel) {
     velModel model(&renderer_);
     ASSERT_TRUE(model.loadFile(writeFile("e.off", "OFF\n0 0 0\n").c_str(), false, nullptr));
