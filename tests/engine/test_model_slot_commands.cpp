@@ -161,3 +161,25 @@ TEST_F(ModelSlots, SaveWritesOffAndReportsFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineEntries, AddModelFromFileTakesTheNextSlotOnlyOnSuccess) {
+    ScratchDir dir;
+    EngineFixture f;
+    EXPECT_FALSE(f.engine.addModelFromFile(dir.file("missing.off").c_str()));
+    EXPECT_TRUE(f.engine.models.empty());
+    EXPECT_NE(std::string(lastError()), "");
+    EXPECT_TRUE(f.engine.addModelFromFile(dir.write("t.off", kTetra).c_str()));
+    ASSERT_EQ(f.engine.models.size(), 1u);
+    EXPECT_EQ(f.engine.models[0]->vertexCount, 4u);
+}
+
+TEST(EngineEntries, RunFormattedCapturesTheExecutingLine) {
+    EngineFixture f;
+    std::string out = f.engine.runFormatted("view switch %s\n", "xsect");
+    EXPECT_EQ(out, "Executing: view switch xsect\nview switch xsect\r\n# ");
+    EXPECT_EQ(f.renderer.viewMode, ViewXsect);
+}
+
+}  // namespace
