@@ -454,50 +454,81 @@ bool PlyFile::readRowsGeneric(const PlyElement& element, std::span<const PlySele
     return true;
 }
 
+namespace {
+
+inline bool endsToken(const char* p, const char* end) {
+    return p == end || isBlank(static_cast<uint8_t>(*p));
+}
+
+// Each parser reads one number starting at `t` and returns the end of its token, or
+// nullptr when the token is not a number of that kind.
+const char* parseAsciiFloat(const char* t, const char* end, float& v) {
+    if (*t == '+') ++t;
+    // Parsing straight to float rounds once, exactly as the file's text says.
+    auto [e, ec] = std::from_chars(t, end, v);
+    if (ec == std::errc::result_out_of_range) v = *t == '-' ? -HUGE_VALF : HUGE_VALF;
+    else if (ec != std::errc()) return nullptr;
+    return endsToken(e, end) ? e : nullptr;
+}
+
+const char* parseAsciiByte(const char* t, const char* end, uint8_t& v) {
+    if (*t == '+') ++t;
+    int i;
+    auto [e, ec] = std::from_chars(t, end, i);
+    if (ec == std::errc() && endsToken(e, end)) {
+        v = static_cast<uint8_t>(i < 0 ? 0 : i > 255 ? 255 : i);
+        return e;
+    }
+    // A colour written as a decimal fraction or an exponent.
+    double d = 0;
+    auto [e2, ec2] = std::from_chars(t, end, d);
+    if ((ec2 != std::errc() && ec2 != std::errc::result_out_of_range) || !endsToken(e2, end)) return nullptr;
+    v = toByte(d);
+    return e2;
+}
+
+enum class AsciiStep : uint8_t { Skip, Float, Byte };
+
+}  // namespace
+
 bool PlyFile::readAsciiRows(const PlyElement& element, std::span<const PlySelection> selection,
                             uint8_t* dest, size_t stride) {
     bool hasList = false;
     for (const PlyProperty& p : element.properties) hasList |= p.isList;
     if (hasList) return readRowsGeneric(element, selection, dest, stride);
-    std::vector<int> feeds(element.properties.size(), -1);
-    for (size_t i = 0; i < selection.size(); ++i) feeds[selection[i].property] = static_cast<int>(i);
+    struct Step {
+        AsciiStep kind;
+        size_t offset;
+    };
+    std::vector<Step> steps(element.properties.size(), Step{AsciiStep::Skip, 0});
+    for (const PlySelection& s : selection)
+        steps[s.property] = {s.target == PlyTarget::Float32 ? AsciiStep::Float : AsciiStep::Byte, s.offset};
     const char* p = reinterpret_cast<const char*>(data_) + pos_;
     const char* end = reinterpret_cast<const char*>(data_) + size_;
+    auto stop = [&](const char* at, const char* why) {
+        pos_ = at - reinterpret_cast<const char*>(data_);
+        return fail(why);
+    };
     for (uint64_t r = 0; r < element.count; ++r, dest += stride) {
-        for (size_t i = 0; i < element.properties.size(); ++i) {
+        for (const Step& step : steps) {
             while (p < end && isBlank(static_cast<uint8_t>(*p))) ++p;
-            const char* t = p;
-            while (p < end && !isBlank(static_cast<uint8_t>(*p))) ++p;
-            if (p == t) {
-                pos_ = p - reinterpret_cast<const char*>(data_);
-                return fail("data ends inside an element");
-            }
-            int f = feeds[i];
-            if (f < 0) continue;
-            const PlySelection& s = selection[f];
-            if (*t == '+') ++t;
-            bool ok;
-            if (s.target == PlyTarget::Float32) {
-                // Parsing straight to float rounds once, exactly as the file's text says.
+            if (p == end) return stop(p, "data ends inside an element");
+            const char* next;
+            switch (step.kind) {
+            case AsciiStep::Float: {
                 float v;
-                auto [e, ec] = std::from_chars(t, p, v);
-                if (ec == std::errc::result_out_of_range) {
-                    v = *t == '-' ? -HUGE_VALF : HUGE_VALF;
-                    ok = true;
-                } else {
-                    ok = ec == std::errc() && e == p;
-                }
-                std::memcpy(dest + s.offset, &v, sizeof v);
-            } else {
-                double v = 0;
-                auto [e, ec] = std::from_chars(t, p, v);
-                ok = (ec == std::errc() || ec == std::errc::result_out_of_range) && e == p;
-                dest[s.offset] = toByte(v);
+                next = parseAsciiFloat(p, end, v);
+                std::memcpy(dest + step.offset, &v, sizeof v);
+                break;
             }
-            if (!ok) {
-                pos_ = p - reinterpret_cast<const char*>(data_);
-                return fail("bad number");
+            case AsciiStep::Byte: next = parseAsciiByte(p, end, dest[step.offset]); break;
+            default:
+                next = p;
+                while (next < end && !isBlank(static_cast<uint8_t>(*next))) ++next;
+                break;
             }
+            if (!next) return stop(p, "bad number");
+            p = next;
         }
         while (p < end && *p != '\n') ++p;
         if (p < end) ++p;
