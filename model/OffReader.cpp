@@ -1,94 +1,26 @@
 #include "model/OffReader.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string_view>
-#include <thread>
 
 #include "engine/MessageLog.h"
 #include "model/ModelReaders.h"
+#include "model/OffLines.h"
+#include "model/OffMappedFile.h"
 #include "model/OffNumbers.h"
 
 namespace {
 
-// One line of the text: [begin, end), end at its line feed or at the end of the text.
-struct Line {
-    const char* begin;
-    const char* end;
-};
-
-inline bool nextLine(const char*& p, const char* textEnd, Line& line) {
-    if (p >= textEnd) return false;
-    const char* feed = static_cast<const char*>(std::memchr(p, '\n', textEnd - p));
-    line.begin = p;
-    line.end = feed ? feed : textEnd;
-    p = feed ? feed + 1 : textEnd;
-    return true;
-}
-
-// Header and counts lines are compared without their line end and anything after a
-// carriage return.
-std::string_view cutLine(const Line& line) {
-    const char* cr = static_cast<const char*>(std::memchr(line.begin, '\r', line.end - line.begin));
-    return std::string_view(line.begin, (cr ? cr : line.end) - line.begin);
-}
-
-// Unmaps the pages of a mapped file that a run of lines has gone past, so that a large
-// file does not stay resident beside the arrays it fills (the page cache keeps it). Only
-// for text that is a private mapping of a file: anything else must not be dropped.
-class PageRelease {
-public:
-    explicit PageRelease(bool enabled) : enabled_(enabled) {}
-
-    // Releases the whole pages inside [from, to).
-    void between(const char* from, const char* to) const {
-        if (!enabled_) return;
-        const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-        const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
-        const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
-        if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-    }
-
-private:
-    bool enabled_;
-};
-
-// How often a run hands back the pages behind it.
-constexpr size_t kReleaseBytes = size_t{2} << 20;
-
-const char* skipLines(const char* p, const char* textEnd, uint64_t n, uint64_t& skipped,
-                      const PageRelease& release) {
-    skipped = 0;
-    const char* released = p;
-    while (skipped < n && p < textEnd) {
-        const char* feed = static_cast<const char*>(std::memchr(p, '\n', textEnd - p));
-        p = feed ? feed + 1 : textEnd;
-        ++skipped;
-        if (static_cast<size_t>(p - released) >= kReleaseBytes) {
-            release.between(released, p);
-            released = p;
-        }
-    }
-    release.between(released, p);
-    return p;
-}
+using off::Line;
+using off::PageRelease;
+using off::RunResult;
 
 struct Layout {
     bool colours;
     bool normals;
     unsigned fields() const { return 3 + (colours ? 3 : 0) + (normals ? 3 : 0); }
-};
-
-// How a run of lines ended: `parsed` lines were stored; unless all were, the line at
-// `parsed` was missing (endOfText) or malformed.
-struct RunResult {
-    uint64_t parsed = 0;
-    bool endOfText = false;
-    const char* next = nullptr;
 };
 
 bool parseVertex(const Line& line, Layout layout, VertexRecord& v) {
@@ -128,29 +60,6 @@ bool parseVertex(const Line& line, Layout layout, VertexRecord& v) {
     return true;
 }
 
-// Runs parseLine(line, index) over up to `count` lines from `p`.
-template <typename ParseLine>
-RunResult parseRun(const char* p, const char* textEnd, uint64_t count, const PageRelease& release,
-                   ParseLine parseLine) {
-    RunResult result;
-    Line line;
-    const char* released = p;
-    for (; result.parsed < count; ++result.parsed) {
-        if (!nextLine(p, textEnd, line)) {
-            result.endOfText = true;
-            break;
-        }
-        if (!parseLine(line, result.parsed)) break;
-        if ((result.parsed & 0x3fff) == 0 && static_cast<size_t>(p - released) >= kReleaseBytes) {
-            release.between(released, line.begin);
-            released = line.begin;
-        }
-    }
-    release.between(released, p);
-    result.next = p;
-    return result;
-}
-
 struct FaceRun {
     uint32_t fileVertexCount;
     uint32_t offset;
@@ -171,36 +80,6 @@ bool parseFace(const Line& line, FaceRun run, FaceRecord& face) {
     face.b = static_cast<uint32_t>(b) + run.offset;
     face.c = static_cast<uint32_t>(c) + run.offset;
     return true;
-}
-
-// Below this many lines a second thread costs more than it saves.
-constexpr uint64_t kSplitThreshold = 1 << 16;
-
-// Parses `count` lines starting at `p` with parseRun(p, n, firstIndex), on two threads
-// when there are many: the helper skips to the middle line and takes the second half
-// while this thread parses the first. The result reads as if one thread had gone
-// through the lines in order.
-template <typename ParseRun>
-RunResult parseInHalves(const char* p, const char* textEnd, uint64_t count,
-                        const PageRelease& release, ParseRun parseRun) {
-    if (count < kSplitThreshold) return parseRun(p, count, uint64_t{0});
-    const uint64_t half = count / 2;
-    RunResult second;
-    std::thread helper([&] {
-        uint64_t skipped = 0;
-        const char* middle = skipLines(p, textEnd, half, skipped, release);
-        if (skipped < half) {
-            second.endOfText = true;  // the first half meets the end on its own
-            second.next = textEnd;
-            return;
-        }
-        second = parseRun(middle, count - half, half);
-    });
-    RunResult first = parseRun(p, half, uint64_t{0});
-    helper.join();
-    if (first.parsed < half) return first;
-    second.parsed += half;
-    return second;
 }
 
 struct Counts {
@@ -260,11 +139,11 @@ public:
 private:
     bool readHeader(const char*& p, const char* end, Layout& layout) {
         Line line;
-        if (!nextLine(p, end, line)) {
+        if (!off::nextLine(p, end, line)) {
             logError("No header in file: %s", shown_);
             return false;
         }
-        const std::string_view word = cutLine(line);
+        const std::string_view word = off::cutLine(line);
         if (word != "OFF" && word != "COFF" && word != "NOFF" && word != "NCOFF") {
             logError("Wrong (C)OFF header in file: %s", shown_);
             return false;
@@ -279,9 +158,9 @@ private:
     bool readCounts(const char*& p, const char* end, Layout layout, Counts& counts) {
         Line line;
         uint64_t v = 0, f = 0;
-        bool found = nextLine(p, end, line);
+        bool found = off::nextLine(p, end, line);
         if (found) {
-            const std::string_view cut = cutLine(line);
+            const std::string_view cut = off::cutLine(line);
             const char* q = cut.data();
             const char* qEnd = q + cut.size();
             found = parseCount(q, qEnd, v) && parseCount(q, qEnd, f);
@@ -330,11 +209,11 @@ private:
 
         VertexRecord* vertexOut = model_.vertices + oldVertices_;
         uint8_t* flagOut = model_.vertexFlags + oldVertices_;
-        const RunResult vertices = parseInHalves(
+        const RunResult vertices = off::parseInHalves(
             p, end, counts.vertices, release_, [&](const char* from, uint64_t n, uint64_t first) {
                 VertexRecord* records = vertexOut + first;
                 uint8_t* marks = flagOut + first;
-                return parseRun(from, end, n, release_, [&](const Line& line, uint64_t i) {
+                return off::parseRun(from, end, n, release_, [&](const Line& line, uint64_t i) {
                     marks[i] = 0;
                     return parseVertex(line, layout, records[i]);
                 });
@@ -353,10 +232,10 @@ private:
         logLine(2, "Loading %d faces...", static_cast<int>(counts.faces));
         FaceRecord* faceOut = model_.faces + oldFaces_;
         const FaceRun run{counts.vertices, oldVertices_};
-        const RunResult faces = parseInHalves(
+        const RunResult faces = off::parseInHalves(
             p, end, counts.faces, release_, [&](const char* from, uint64_t n, uint64_t first) {
                 FaceRecord* records = faceOut + first;
-                return parseRun(from, end, n, release_, [&](const Line& line, uint64_t i) {
+                return off::parseRun(from, end, n, release_, [&](const Line& line, uint64_t i) {
                     return parseFace(line, run, records[i]);
                 });
             });
@@ -381,47 +260,6 @@ private:
     const char* shown_;
     uint32_t oldVertices_ = 0;
     uint32_t oldFaces_ = 0;
-};
-
-// The whole file mapped read-only; empty files map to nothing.
-class MappedFile {
-public:
-    explicit MappedFile(const char* name) {
-        fd_ = ::open(name, O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) return;
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        size_ = static_cast<size_t>(info.st_size);
-        if (size_ == 0) return;
-        void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
-        if (mapped == MAP_FAILED) {
-            ::close(fd_);
-            fd_ = -1;
-            size_ = 0;
-            return;
-        }
-        data_ = static_cast<const char*>(mapped);
-        ::madvise(mapped, size_, MADV_SEQUENTIAL);
-    }
-    ~MappedFile() {
-        if (data_) ::munmap(const_cast<char*>(data_), size_);
-        if (fd_ >= 0) ::close(fd_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-    const char* data() const { return data_; }
-    size_t size() const { return size_; }
-
-private:
-    int fd_ = -1;
-    const char* data_ = nullptr;
-    size_t size_ = 0;
 };
 
 }  // namespace
