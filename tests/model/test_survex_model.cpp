@@ -99,6 +99,12 @@ TEST_F(SurvexModel, FilesThatCannotBeReadLeaveTheModelAsItWas) {
     EXPECT_FALSE(m.loadFile(missing.c_str(), false, nullptr));
     EXPECT_EQ(std::string(lastError()), "Cannot open file: " + missing);
     EXPECT_EQ(m.vertexCount, 2u);
+    // A directory opens but cannot be read.
+    std::string folder = (dir / "folder.3d").string();
+    fs::create_directories(folder);
+    EXPECT_FALSE(m.loadFile(folder.c_str(), false, nullptr));
+    EXPECT_EQ(std::string(lastError()), "Cannot open file: " + folder + ", error code 6");
+    EXPECT_EQ(m.vertexCount, 2u);
 }
 
 TEST_F(SurvexModel, ABreakInTheItemsKeepsWhatWasReadAndSaysSo) {
