@@ -102,6 +102,9 @@ TEST(Registration, RecoversKnownSimilaritiesForEveryPointLayout) {
         const char* name;
         const std::vector<velGenericPoint>* points;
     } layouts[] = {{"general", &kTetra}, {"three points", &kTriangle}, {"coplanar", &kCoplanar}};
+    resetLog();
+    setLogLevel(2);
+    int adjusted = 0;
     for (const auto& layout : layouts) {
         for (const Similarity& s : kCases) {
             SCOPED_TRACE(std::string(layout.name) + " angle " + std::to_string(s.degrees) +
@@ -117,8 +120,16 @@ TEST(Registration, RecoversKnownSimilaritiesForEveryPointLayout) {
             EXPECT_EQ(m[7], 0.0f);
             EXPECT_EQ(m[11], 0.0f);
             EXPECT_EQ(m[15], 1.0f);
+            for (uint32_t i = 0; i < heldLines(); ++i)
+                adjusted += std::string(heldLine(i)) == "findBetween(): Adjusting R...";
+            resetLog();
+            setLogLevel(2);
         }
     }
+    setLogLevel(0);
+    // Flat layouts leave the sign of the null direction to the decomposition; some of
+    // these cases must have gone through the reflection fix for the test to cover it.
+    EXPECT_GT(adjusted, 0);
 }
 
 TEST(Registration, NoisyPointsGiveTheLeastSquaresRotation) {
