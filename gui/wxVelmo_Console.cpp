@@ -33,6 +33,9 @@ wxVelmo_Console::wxVelmo_Console(Engine* eng, const wxString& title, const wxStr
         row->Add(new wxButton(panel, IdClear, "Clear"), 1);
     } else {
         closeButton = new wxButton(panel, wxID_OK, "OK");
+        // A browser is only read: Enter or Escape closes it at once.
+        closeButton->SetDefault();
+        closeButton->SetFocus();
     }
     row->Add(closeButton, 1);
     output = new wxTextCtrl(panel, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,

@@ -132,6 +132,21 @@ line=$(last_status "$s1")
 [ "$line" = "status: Model 0: 8 points, 12 triangles" ] && pass "tree item selected: ${line#status: }" \
     || fail "tree selection: last status '$line'"
 
+# View > Message log (the menu's last item) opens the log in a modal browser.
+xdotool mousemove $((X + 62)) $((Y + 12)) click 1
+sleep 1
+xdotool key Up Return
+browser=$(timeout 20 xdotool search --sync --name '^Browse logs$' | head -1)
+if [ -n "$browser" ]; then
+    pass "View > Message log opened 'Browse logs'"
+    xdotool windowfocus --sync "$browser"
+    xdotool key Escape
+    sleep 1
+    xdotool search --name '^Browse logs$' >/dev/null && fail "log browser did not close on OK"
+else
+    fail "no log browser"
+fi
+
 # Console from the File menu: Tab completion, help, and a capture into a PNG file.
 xdotool mousemove $((X + 20)) $((Y + 12)) click 1
 sleep 1
