@@ -118,11 +118,20 @@ bool readPly(velModel& model, PlyFile& ply, bool appending, const Rgba* colour) 
     const uint32_t oldV = model.vertexCount;
     const uint32_t oldF = model.faceCount;
     model.flags &= ~uint32_t(HasColors | HasNormals);
+    // A second vertex or face element would be read over the first one and leave faces
+    // pointing at vertices that are gone: only the first of each is used.
+    bool haveVertices = false, haveFaces = false;
     for (const PlyElement& element : ply.elements()) {
         bool ok;
-        if (element.name == "vertex") ok = readVertices(model, ply, element, oldV, colour);
-        else if (element.name == "face") ok = readFaces(model, ply, element, oldV, oldF);
-        else ok = ply.skipElement(element);
+        if (element.name == "vertex" && !haveVertices) {
+            haveVertices = true;
+            ok = readVertices(model, ply, element, oldV, colour);
+        } else if (element.name == "face" && !haveFaces) {
+            haveFaces = true;
+            ok = readFaces(model, ply, element, oldV, oldF);
+        } else {
+            ok = ply.skipElement(element);
+        }
         if (!ok) {
             // A half-read file would look like a complete model: drop it and say so.
             model.freeData();

@@ -231,6 +231,16 @@ TEST_F(PlyReader, FacesThatAreNotTrianglesOfTheFileAreKeptEmpty) {
     EXPECT_EQ(m.vertexCount, 0u);
     EXPECT_EQ(m.faceCount, 0u);
     EXPECT_TRUE(logHas("0 faces actually imported from PLY"));
+
+    // A second vertex element is not read over the first.
+    ASSERT_TRUE(m.loadFile(make("twice.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                                             "property float y\nproperty float z\nelement face 1\n"
+                                             "property list uchar int vertex_indices\nelement vertex 1\n"
+                                             "property float x\nend_header\n0 0 0\n1 0 0\n0 1 0\n"
+                                             "3 0 1 2\n7\n").c_str(), false, nullptr));
+    EXPECT_EQ(m.vertexCount, 3u);
+    ASSERT_EQ(m.faceCount, 1u);
+    EXPECT_EQ(m.faces[0].c, 2u);
 }
 
 TEST_F(PlyReader, AppendOffsetsFacesAndColoursOnlyTheNewVertices) {
