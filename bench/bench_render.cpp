@@ -148,7 +148,7 @@ void BM_FramePoints(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePoints)
     ->ArgsProduct({{1 << 20}, {0, 2, 3, 4}})
-    ->ArgsProduct({{10 << 20}, {0, 2, 3, 4, 5, 6, 7, 8}})
+    ->ArgsProduct({{10 << 20}, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

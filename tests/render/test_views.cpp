@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include "render/GlHeaders.h"
+#include "render/ViewMath.h"
+
 using rendertest::Image;
 using rendertest::RenderTest;
 using rendertest::makeModel;
@@ -213,6 +216,53 @@ TEST_F(Views, SavesTheViewTransformOfEachDrawnView) {
     // last: xsect is).
     const Mat4 last = multiply(viewMatrix(ViewXsect, camera), translation(7, 0, 0));
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(models[0]->modelviewMatrix[i], last.m[i], 1e-5f);
+}
+
+TEST_F(Views, LightZeroIsConfiguredButLightingStaysOff) {
+    renderer().viewMode = ViewPlan;
+    renderer().x = 2.0f;
+    renderer().z = 5.0f;
+    LightState& light = renderer().light;
+    light.flags = 1 | 2;  // enabled and following the camera
+    light.raise = 3.0f;
+    light.lightOffset = 4.0f;
+    light.constant = 0.5f;
+    light.linear = 0.25f;
+    light.quadratic = 0.125f;
+    renderer().drawFrame(models);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+
+    // GL keeps the position in eye space: compare with the plan transform of the point
+    // beside the camera.
+    float eye[4];
+    glGetLightfv(GL_LIGHT0, GL_POSITION, eye);
+    const SceneCamera camera{2.0f, 0.0f, 5.0f, 0.0f, 0.0f};
+    float world[3], expected[3];
+    followLightPosition(camera, 3.0f, 4.0f, world);
+    transformPoint(viewMatrix(ViewPlan, camera), world, expected);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(eye[i], expected[i], 1e-4f) << i;
+    EXPECT_FLOAT_EQ(eye[3], 1.0f);
+    float value = 0.0f;
+    glGetLightfv(GL_LIGHT0, GL_CONSTANT_ATTENUATION, &value);
+    EXPECT_FLOAT_EQ(value, 0.5f);
+    glGetLightfv(GL_LIGHT0, GL_LINEAR_ATTENUATION, &value);
+    EXPECT_FLOAT_EQ(value, 0.25f);
+    glGetLightfv(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, &value);
+    EXPECT_FLOAT_EQ(value, 0.125f);
+    float diffuse[4];
+    glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    EXPECT_FLOAT_EQ(diffuse[0] + diffuse[1] + diffuse[2] + diffuse[3], 4.0f);
+
+    // Not following: the dropped position.
+    light.flags = 1 | 4;
+    light.lx = -7.0f;
+    light.ly = 1.0f;
+    light.lz = 9.0f;
+    renderer().drawFrame(models);
+    glGetLightfv(GL_LIGHT0, GL_POSITION, eye);
+    const float dropped[3] = {-7.0f, 1.0f, 9.0f};
+    transformPoint(viewMatrix(ViewPlan, camera), dropped, expected);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(eye[i], expected[i], 1e-4f) << i;
 }
 
 TEST_F(Views, CameraViewModeDrawsNothingYetAndLeavingItKeepsTheMode) {
