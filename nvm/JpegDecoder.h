@@ -103,7 +103,8 @@ struct JpegDecoder {
     void refill();
     bool paddingConsumed() const;
     int finishImage();
-    int enlarge(JpegComponent& c);
+    int enlarge(JpegComponent& c, bool* lastDown);
+    const uint8_t* imageRow(const JpegComponent& c, bool lastDown, unsigned y, uint8_t* scratch) const;
     void* allocate(size_t bytes);
     void freeBlock(void* p);
 };

@@ -13,8 +13,12 @@ inline unsigned ceilDiv(uint64_t a, uint64_t b)
 }
 }  // namespace
 
-int JpegDecoder::enlarge(JpegComponent& c)
+// Enlarges the plane to the image size, except that a last doubling down with nothing
+// after it is left to the colour conversion, which makes those rows one at a time
+// (*lastDown set), instead of writing and reading back a whole plane.
+int JpegDecoder::enlarge(JpegComponent& c, bool* lastDown)
 {
+    *lastDown = false;
     unsigned h = c.h, v = c.v;
     while (h < hMax || v < vMax) {
         if (h < hMax) {
@@ -28,6 +32,10 @@ int JpegDecoder::enlarge(JpegComponent& c)
             c.width = c.stride = w;
         }
         if (v < vMax) {
+            if (h == hMax && 2 * v == vMax) {
+                *lastDown = true;
+                break;
+            }
             v *= 2;
             unsigned rows = ceilDiv(uint64_t(height) * v, vMax);
             auto* dst = static_cast<uint8_t*>(allocate(size_t(c.stride) * rows));
@@ -42,6 +50,14 @@ int JpegDecoder::enlarge(JpegComponent& c)
     return jpegOk;
 }
 
+// Row y of a component at image size: straight from its plane, or doubled down now.
+const uint8_t* JpegDecoder::imageRow(const JpegComponent& c, bool lastDown, unsigned y, uint8_t* scratch) const
+{
+    if (!lastDown) return c.plane + size_t(y) * c.stride;
+    jpegDoubleDownRow(c.plane, c.stride, c.height, c.width, y, scratch);
+    return scratch;
+}
+
 int JpegDecoder::finishImage()
 {
     if (componentCount == 1) {
@@ -52,13 +68,19 @@ int JpegDecoder::finishImage()
         c.rows = height;
         return jpegOk;
     }
+    bool lastDown[3];
     for (unsigned i = 0; i < 3; ++i) {
-        int r = enlarge(comps[i]);
+        int r = enlarge(comps[i], &lastDown[i]);
         if (r != jpegOk) return r;
     }
-    const JpegComponent &y = comps[0], &cb = comps[1], &cr = comps[2];
-    for (unsigned row = 0; row < height; ++row)
-        jpegYccToRgbRow(y.plane + size_t(row) * y.stride, cb.plane + size_t(row) * cb.stride,
-                        cr.plane + size_t(row) * cr.stride, width, rgb + size_t(row) * width * 3);
+    auto* scratch = static_cast<uint8_t*>(allocate(size_t(width) * 3));
+    if (!scratch) return jpegOutOfMemory;
+    for (unsigned row = 0; row < height; ++row) {
+        const uint8_t* y = imageRow(comps[0], lastDown[0], row, scratch);
+        const uint8_t* cb = imageRow(comps[1], lastDown[1], row, scratch + width);
+        const uint8_t* cr = imageRow(comps[2], lastDown[2], row, scratch + 2 * size_t(width));
+        jpegYccToRgbRow(y, cb, cr, width, rgb + size_t(row) * width * 3);
+    }
+    freeBlock(scratch);
     return jpegOk;
 }

@@ -106,21 +106,35 @@ void jpegDoubleAcross(const uint8_t* src, unsigned srcStride, unsigned srcWidth,
         doubleRow(src + size_t(y) * srcStride, srcWidth, dst + size_t(y) * dstStride, dstWidth);
 }
 
+void jpegDoubleDownRow(const uint8_t* src, unsigned srcStride, unsigned srcRows, unsigned width, unsigned j,
+                       uint8_t* out)
+{
+    auto in = [&](unsigned i) { return src + size_t(i) * srcStride; };
+    unsigned n = srcRows, last = 2 * n - 1;
+    if (j == 0)
+        mixRows2(in(0), in(1), 139, -11, width, out);
+    else if (j == 1)
+        mixRows3(in(0), in(1), in(2), 104, 27, -3, width, out);
+    else if (j == 2)
+        mixRows3(in(0), in(1), in(2), 28, 109, -9, width, out);
+    else if (j == last - 2)
+        mixRows3(in(n - 1), in(n - 2), in(n - 3), 28, 109, -9, width, out);
+    else if (j == last - 1)
+        mixRows3(in(n - 1), in(n - 2), in(n - 3), 104, 27, -3, width, out);
+    else if (j == last)
+        mixRows2(in(n - 1), in(n - 2), 139, -11, width, out);
+    else if (j & 1) {
+        unsigned i = (j - 1) / 2;  // a quarter of the way from row i to row i + 1
+        mixRows4(in(i - 1), in(i), in(i + 1), in(i + 2), -9, 111, 29, -3, width, out);
+    } else {
+        unsigned i = (j - 2) / 2;  // three quarters of the way
+        mixRows4(in(i - 1), in(i), in(i + 1), in(i + 2), -3, 29, 111, -9, width, out);
+    }
+}
+
 void jpegDoubleDown(const uint8_t* src, unsigned srcStride, unsigned srcRows, unsigned width,
                     uint8_t* dst, unsigned dstStride, unsigned dstRows)
 {
-    // Whole rows at a time so that the inner loops run along memory.
-    auto in = [&](unsigned i) { return src + size_t(i) * srcStride; };
-    auto out = [&](unsigned j) { return dst + size_t(j) * dstStride; };
-    unsigned n = srcRows, last = 2 * n - 1;
-    mixRows2(in(0), in(1), 139, -11, width, out(0));
-    mixRows3(in(0), in(1), in(2), 104, 27, -3, width, out(1));
-    mixRows3(in(0), in(1), in(2), 28, 109, -9, width, out(2));
-    for (unsigned i = 1; i + 2 < n; ++i) {
-        mixRows4(in(i - 1), in(i), in(i + 1), in(i + 2), -9, 111, 29, -3, width, out(2 * i + 1));
-        mixRows4(in(i - 1), in(i), in(i + 1), in(i + 2), -3, 29, 111, -9, width, out(2 * i + 2));
-    }
-    mixRows3(in(n - 1), in(n - 2), in(n - 3), 28, 109, -9, width, out(last - 2));
-    mixRows3(in(n - 1), in(n - 2), in(n - 3), 104, 27, -3, width, out(last - 1));
-    if (last < dstRows) mixRows2(in(n - 1), in(n - 2), 139, -11, width, out(last));
+    for (unsigned j = 0; j < dstRows; ++j)
+        jpegDoubleDownRow(src, srcStride, srcRows, width, j, dst + size_t(j) * dstStride);
 }

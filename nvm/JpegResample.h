@@ -12,3 +12,7 @@ void jpegDoubleAcross(const uint8_t* src, unsigned srcStride, unsigned srcWidth,
 // srcRows rows become dstRows rows (2*srcRows - 1 or 2*srcRows), width samples each.
 void jpegDoubleDown(const uint8_t* src, unsigned srcStride, unsigned srcRows, unsigned width,
                     uint8_t* dst, unsigned dstStride, unsigned dstRows);
+
+// Output row j (< 2*srcRows) of jpegDoubleDown alone.
+void jpegDoubleDownRow(const uint8_t* src, unsigned srcStride, unsigned srcRows, unsigned width, unsigned j,
+                       uint8_t* out);
