@@ -59,7 +59,7 @@ void storeBasis(velModel& model, const float v[9], int first) {
         if (c != first) order[k++] = c;
     model.planeBasis.reset(new float[9]);
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) model.planeBasis[3 * r + c] = v[3 * r + order[c]];
+        for (int c = 0; c < 3; ++c) model.planeBasis[3 * c + r] = v[3 * r + order[c]];
 }
 
 }  // namespace

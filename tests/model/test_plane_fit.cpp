@@ -108,16 +108,16 @@ TEST(PlaneFit, StoresCentreRadiusBasisAndNotifies) {
     EXPECT_FLOAT_EQ(m.planeCentre[2], 0.5f);
     EXPECT_NEAR(m.planeRadius, std::sqrt(0.5f), 1e-6);
     ASSERT_TRUE(m.planeBasis);
-    const float* b = m.planeBasis.get();  // row-major, columns are the axes
+    const float* b = m.planeBasis.get();  // column-major, columns are the axes
     for (int c = 0; c < 3; ++c)
         for (int d = 0; d < 3; ++d) {
-            const float dot = b[c] * b[d] + b[3 + c] * b[3 + d] + b[6 + c] * b[6 + d];
+            const float dot = b[3 * c] * b[3 * d] + b[3 * c + 1] * b[3 * d + 1] + b[3 * c + 2] * b[3 * d + 2];
             EXPECT_NEAR(dot, c == d ? 1.0f : 0.0f, 1e-5);
         }
     // Column 0 is the normal up to its sign; planeNormal is the upward one.
-    EXPECT_NEAR(std::fabs(b[3]), 1.0f, 1e-6);
+    EXPECT_NEAR(std::fabs(b[1]), 1.0f, 1e-6);
     EXPECT_NEAR(m.planeNormal[1], 1.0f, 1e-6);
-    EXPECT_NEAR(std::fabs(b[4]) + std::fabs(b[5]), 0.0f, 1e-6);  // in-plane axes level
+    EXPECT_NEAR(std::fabs(b[4]) + std::fabs(b[7]), 0.0f, 1e-6);  // in-plane axes level
 }
 
 TEST(PlaneFit, NothingSelectedDropsTheHeldPlane) {
