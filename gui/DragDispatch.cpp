@@ -1,0 +1,95 @@
+#include "gui/DragDispatch.h"
+
+#include <cstdlib>
+
+#include "engine/Engine.h"
+#include "model/Transform.h"
+#include "model/velModel.h"
+#include "render/velRenderer.h"
+
+namespace {
+
+enum DragCode { DragPitch = 1, DragYaw = 2, DragMarkPoints = 8, DragMeasure = 9,
+                DragPanX = 10, DragPanY = 11, DragCursor = 12, DragCursorRange = 13 };
+
+constexpr float kPi = 3.1415927f;
+
+velModel* modelAt(Engine& engine, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= engine.models.size()) return nullptr;
+    return engine.models[static_cast<size_t>(index)].get();
+}
+
+RotationAxis editAxis(int viewMode) {
+    switch (viewMode) {
+    case ViewPlan: return RotationAxis::Yaw;
+    case ViewXsect: return RotationAxis::Roll;
+    default: return RotationAxis::Pitch;  // profile and every other view
+    }
+}
+
+void setCameraStatus(Engine& engine) {
+    const velRenderer& r = *engine.renderer;
+    engine.setStatus("Camera at %f %f %f, looking towards %.1f\xC2\xB0 pitch %+.1f\xC2\xB0",
+                     r.x, r.y, r.z, r.yaw / kPi * 180.0, r.pitch / kPi * 180.0);
+}
+
+void editByLeftDrag(Engine& engine, velModel& m, int dx, int dy, bool shift) {
+    const velRenderer& r = *engine.renderer;
+    if (dx != 0) rotateAboutCamera(m, r, dx * (shift ? 0.1f : 0.5f), editAxis(r.viewMode));
+    if (dy != 0) {
+        float s = static_cast<float>(std::abs(dy)) / (shift ? 400.0f : 40.0f) + 1.0f;
+        if (dy < 0) s = 1.0f / s;
+        scaleAboutCamera(m, r, s);
+    }
+}
+
+void moveByRightDrag(Engine& engine, velModel* m, int dx, int dy, bool shift) {
+    const velRenderer& r = *engine.renderer;
+    float t[3] = {0, 0, 0};
+    if (r.viewMode == ViewPlan) {
+        t[0] = static_cast<float>(-dx);
+        t[2] = static_cast<float>(-dy);
+    } else if (r.viewMode == ViewProfile) {
+        t[1] = static_cast<float>(-dy);
+        t[2] = static_cast<float>(dx);
+    } else if (r.viewMode == ViewXsect) {
+        t[0] = static_cast<float>(-dx);
+        t[1] = static_cast<float>(-dy);
+    }
+    const float zoom = (r.viewMode >= 0 && r.viewMode < 6) ? r.views[r.viewMode].zoom : 0.0f;
+    // A zero zoom would turn the step into infinities in the model's matrix.
+    const float k = shift ? 0.05f : (zoom != 0.0f ? 0.5f / zoom : 0.0f);
+    if (m) translateModel(*m, t[0] * k, t[1] * k, t[2] * k);
+}
+
+}  // namespace
+
+void leftDrag(Engine& engine, int editedModel, int dx, int dy, bool shift) {
+    if (engine.renderer->viewMode == ViewNvmcam) {
+        const float f = shift ? 0.2f : 1.0f;
+        if (dx != 0) engine.dragAction(DragPanX, dx * 0.01f * f, 0, 0, 0, 0);
+        if (dy != 0) engine.dragAction(DragPanY, dy * 0.01f * f, 0, 0, 0, 0);
+    } else if (editedModel != -1) {
+        if (velModel* m = modelAt(engine, editedModel)) editByLeftDrag(engine, *m, dx, dy, shift);
+        engine.redraw = 1;
+    } else {
+        const float g = shift ? 1.0f : 5.0f;
+        if (dx != 0) engine.dragAction(DragYaw, dx * 0.002f * g, 0, 0, 0, 0);
+        if (dy != 0) engine.dragAction(DragPitch, dy * 0.002f * g, 0, 0, 0, 0);
+    }
+    setCameraStatus(engine);
+}
+
+void rightDrag(Engine& engine, int editedModel, int x, int y, int pressX, int pressY, int dx,
+               int dy, bool shift, bool shiftNow) {
+    if (engine.renderer->viewMode == ViewNvmcam) {
+        engine.screenDragAction(shiftNow ? DragCursorRange : DragCursor, 0, pressX, pressY, x, y);
+    } else if (editedModel != -1) {
+        moveByRightDrag(engine, modelAt(engine, editedModel), dx, dy, shift);
+        engine.redraw = 1;
+    } else if (shift) {
+        engine.screenDragAction(DragMarkPoints, (x - pressX) * 0.01f, pressX, pressY, x, y);
+    } else {
+        engine.screenDragAction(DragMeasure, 0, pressX, pressY, x, y);
+    }
+}
