@@ -4,14 +4,14 @@
 
 namespace {
 
-struct MenuItemSpec {
+struct MenuItemDef {
     int id;  // 0 for a separator
     const char* label;
     const char* help;
     const char* command;  // what the command-menu handler runs, or null
 };
 
-const MenuItemSpec kViewItems[] = {
+const MenuItemDef kViewItems[] = {
     {9, "Plan\tF1", "Switch to map view", "view switch plan\n"},
     {10, "Profile\tF2", "Switch to elevation view", "view switch profile\n"},
     {11, "Xsect\tF3", "Switch to cross section view", "view switch xsect\n"},
@@ -30,7 +30,7 @@ const MenuItemSpec kViewItems[] = {
     {36, "Message log", "", nullptr},
 };
 
-const MenuItemSpec kNvmItems[] = {
+const MenuItemDef kNvmItems[] = {
     {19, "Previous image\t[", "Browse NVM images", "model 0 nvm camera prev set-active\n"},
     {20, "Next image\t]", "Browse NVM images", "model 0 nvm camera next set-active\n"},
     {0, nullptr, nullptr, nullptr},
@@ -42,7 +42,7 @@ const MenuItemSpec kNvmItems[] = {
     {0, nullptr, nullptr, nullptr},
 };
 
-const MenuItemSpec kShowItems[] = {
+const MenuItemDef kShowItems[] = {
     {28, "Image", "Display NVM image in perspective view", "model 0 nvm show image\n"},
     {29, "Matches (2D)", "Show sparse points seen in images on the image plane",
      "model 0 nvm show planar-points\n"},
@@ -57,7 +57,7 @@ const MenuItemSpec kShowItems[] = {
      "model 0 nvm show prev-match\n"},
 };
 
-const MenuItemSpec kHideItems[] = {
+const MenuItemDef kHideItems[] = {
     {23, "Image", "Hide NVM image in perspective view", "model 0 nvm hide image\n"},
     {24, "Matches (2D)", "Hide sparse points seen in images on the image plane",
      "model 0 nvm hide planar-points\n"},
@@ -69,8 +69,8 @@ const MenuItemSpec kHideItems[] = {
 };
 
 template <size_t N>
-void appendItems(wxMenu* menu, const MenuItemSpec (&items)[N]) {
-    for (const MenuItemSpec& item : items) {
+void appendItems(wxMenu* menu, const MenuItemDef (&items)[N]) {
+    for (const MenuItemDef& item : items) {
         if (item.id == 0)
             menu->AppendSeparator();
         else
@@ -79,8 +79,8 @@ void appendItems(wxMenu* menu, const MenuItemSpec (&items)[N]) {
 }
 
 template <size_t N>
-const char* findCommand(const MenuItemSpec (&items)[N], int id) {
-    for (const MenuItemSpec& item : items)
+const char* findCommand(const MenuItemDef (&items)[N], int id) {
+    for (const MenuItemDef& item : items)
         if (item.id == id && id != 0) return item.command;
     return nullptr;
 }
