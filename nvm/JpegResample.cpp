@@ -41,11 +41,11 @@ inline uint8_t edge2(int s0, int s1, int s2)
 // Output pairs 2i+1, 2i+2 for i in [first, first + count) as little-endian 16-bit
 // words, so that the loop stores along memory and vectorises.
 VELMO_SIMD_CLONES
-void pairWords(const uint8_t* in, unsigned first, unsigned count, uint16_t* words)
+void pairWords(const uint8_t* in, unsigned first, unsigned count, uint16_t* __restrict words)
 {
-    for (unsigned k = 0; k < count; ++k) {
-        unsigned i = first + k;
-        int a = in[i - 1], b = in[i], c = in[i + 1], d = in[i + 2];
+    const uint8_t* __restrict p = in + first - 1;
+    for (size_t k = 0; k < count; ++k) {
+        int a = p[k], b = p[k + 1], c = p[k + 2], d = p[k + 3];
         words[k] = uint16_t(nearB(a, b, c, d) | nearC(a, b, c, d) << 8);
     }
 }
