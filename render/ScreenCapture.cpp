@@ -35,7 +35,17 @@ bool captureFrameToPng(const char* fileName, unsigned width, unsigned height) {
     }
     const std::vector<uint8_t> pixels = readFrameUpright(width, height);
     if (pixels.empty()) return false;
-    const unsigned error = lodepng::encode(fileName, pixels.data(), width, height, LCT_RGBA, 8);
+    // Always colour type 6 (RGBA, 8 bits): the encoder's automatic choice would shrink
+    // plain pictures to palettes, and tools reading the screenshots expect RGBA.
+    lodepng::State state;
+    state.encoder.auto_convert = 0;
+    state.info_raw.colortype = LCT_RGBA;
+    state.info_raw.bitdepth = 8;
+    state.info_png.color.colortype = LCT_RGBA;
+    state.info_png.color.bitdepth = 8;
+    std::vector<unsigned char> png;
+    unsigned error = lodepng::encode(png, pixels.data(), width, height, state);
+    if (error == 0) error = lodepng::save_file(png, fileName);
     if (error != 0) {
         logError("Unable to save screenshot: %s", lodepng_error_text(error));
         return false;

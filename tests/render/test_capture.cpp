@@ -42,8 +42,9 @@ TEST_F(Capture, IsAnUprightRgbaPngOfTheDrawable) {
     ASSERT_EQ(lodepng_inspect(&w, &h, &state, file.data(), file.size()), 0u);
     EXPECT_EQ(w, 640u);
     EXPECT_EQ(h, 480u);
+    EXPECT_EQ(state.info_png.color.colortype, LCT_RGBA);
+    EXPECT_EQ(state.info_png.color.bitdepth, 8u);
 
-    // Decoded as 8-bit RGBA whatever compact form the encoder chose for the file.
     Image image;
     ASSERT_EQ(lodepng::decode(image.rgba, image.width, image.height, path), 0u);
     EXPECT_TRUE(image.is(10, 469, 20, 40, 60));  // 10 pixels in from the bottom left
