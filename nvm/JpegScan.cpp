@@ -23,7 +23,8 @@ inline int32_t clampCoef(int64_t v)
 // The s-bit magnitude category value of T.81 F.2.2.1: small codes are negative.
 inline int extendSign(uint32_t bits, unsigned s)
 {
-    return bits < (1u << (s - 1)) ? int(bits) - int((1u << s) - 1) : int(bits);
+    int negative = bits < (1u << (s - 1));
+    return int(bits) - (negative ? int((1u << s) - 1) : 0);
 }
 
 }  // namespace
@@ -140,10 +141,10 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride)
         e = acFast[buf >> 55];
         if (e.length == 0) e = acTab[buf >> 48];
         if (e.length == 0) return sync(), jpegSyntaxError;
-        buf <<= e.length;
-        count -= e.length;
         unsigned run = e.symbol >> 4, size = e.symbol & 15;
         if (size == 0) {
+            buf <<= e.length;
+            count -= e.length;
             if (run == 15) {
                 k += 16;
                 continue;
@@ -153,9 +154,10 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride)
         }
         k += run;
         if (k > 63) return sync(), jpegSyntaxError;
-        int v = extendSign(uint32_t(buf >> (64 - size)), size);
-        buf <<= size;
-        count -= size;
+        // Code and value bits leave the buffer in one step.
+        int v = extendSign(uint32_t((buf << e.length) >> (64 - size)), size);
+        buf <<= e.length + size;
+        count -= e.length + size;
         unsigned pos = kZigZag[k];
         block[pos] = clampCoef(int64_t(v) * q[k]);
         written[writtenCount++] = uint8_t(pos);
