@@ -54,6 +54,8 @@ void wxVelmo_Main::OnSaveScreenshot(wxCommandEvent&) {
     const std::string path = askPath(this, "Save PNG file", "PNG files (*.png)|*.png", true);
     if (path.empty()) return;
     canvas->MakeCurrent();
+    // The back buffer is undefined after a swap: draw the frame again before reading it.
+    renderer->render(*engine);
     if (!renderer->capture(path.c_str())) engine->setStatus("Cannot save screenshot: %s", lastError());
 }
 

@@ -30,6 +30,10 @@ ModelFileKind modelFileKind(const char* name) {
     if (endsWithNoCase(name, length, ".ply")) return ModelFileKind::Ply;
     if (endsWithNoCase(name, length, ".nvm")) return ModelFileKind::Nvm;
     if (endsWithNoCase(name, length, ".3d")) return ModelFileKind::Survex;
+    // The centre-line reader knows these by their content too; sending them to the OFF
+    // reader could only fail.
+    for (const char* ending : {".pos", ".plt", ".sht", ".adj"})
+        if (endsWithNoCase(name, length, ending)) return ModelFileKind::Survex;
     return ModelFileKind::Off;
 }
 

@@ -5,8 +5,9 @@
 
 enum class ModelFileKind { Off, Ply, Nvm, Survex };
 
-// ".ply", ".nvm" and ".3d" in any letter case; every other name, and every name
-// shorter than four characters, is read as OFF.
+// ".ply", ".nvm" and ".3d" in any letter case, and the other centre-line forms
+// (".pos" position lists, ".plt" Compass, ".sht"/".adj" CMAP); every other name, and
+// every name shorter than four characters, is read as OFF.
 ModelFileKind modelFileKind(const char* name);
 
 bool loadModelFile(velModel& model, const char* fileName, bool append, const Rgba* colour);

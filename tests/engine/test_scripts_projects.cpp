@@ -235,7 +235,7 @@ TEST_F(Projects, NamesACommandLineCannotCarryAreRefused) {
     for (const char* name : names) {
         EngineFixture f;
         f.run("model load from " + tetra);
-        f.engine.models[0]->fileName = name;
+        f.engine.models[0]->setFileName(name, false);
         EXPECT_FALSE(f.engine.saveProject(project.c_str())) << name;
         EXPECT_NE(std::string(lastError()).find("Cannot save project"), std::string::npos);
         EXPECT_FALSE(std::ifstream(project).good()) << "nothing is written";

@@ -194,9 +194,21 @@ TEST_F(ModelTest, RegistryChoosesReaderByEndingInAnyCase) {
         {"a.3D", ModelFileKind::Survex}, {".3d", ModelFileKind::Off},
         {"ply", ModelFileKind::Off},     {"cave.off", ModelFileKind::Off},
         {"cave.ply.txt", ModelFileKind::Off}, {"", ModelFileKind::Off},
+        {"cave.POS", ModelFileKind::Survex}, {"cave.plt", ModelFileKind::Survex},
+        {"cave.sht", ModelFileKind::Survex}, {"stations.adj", ModelFileKind::Survex},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(modelFileKind(c.name), c.kind) << c.name;
+    }
+}
+
+TEST_F(ModelTest, CentreLineFormatsLoadUnderTheirOwnEndings) {
+    const std::string dir = std::string(VELMO_TEST_DATA) + "/survex/";
+    for (const char* name : {"dowprov/DowProv_cavern144.plt", "dowprov/DowProv_cavern144.pos",
+                             "survex-tests/cmap.sht", "survex-tests/cmapstn.adj"}) {
+        velModel model(&renderer_);
+        EXPECT_TRUE(model.loadFile((dir + name).c_str(), false, nullptr)) << name << ": " << lastError();
+        EXPECT_FALSE(model.savedPoints.empty()) << name;
     }
 }
 
