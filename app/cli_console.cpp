@@ -74,6 +74,8 @@ void CliSession::runConsole() {
         consoleActive = true;
     }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // At a terminal the line stays after "?", so the user can go on typing it.
+    thread.clearAfterHelp = false;
     thread.write(thread.prompt, std::strlen(thread.prompt));
 
     unsigned char c;

@@ -202,6 +202,12 @@ TEST(VelmoCliConsole, TabCompletesEnterRunsCtrlDLeaves) {
     // Left echoes a backspace, right the character it passes.
     EXPECT_TRUE(readUntil(master, seen, "view switch pla\ban\r\n# ")) << seen;
     EXPECT_EQ(seen.find("Unambigious"), std::string::npos) << seen;
+    // "?" lists the choices and keeps the line, so typing goes on after the listing.
+    ASSERT_EQ(write(master, "view ?", 6), 6);
+    EXPECT_TRUE(readUntil(master, seen, "Fog in or out\r\n# view ")) << seen;
+    ASSERT_EQ(write(master, "switch xsect\r", 13), 13);
+    EXPECT_TRUE(readUntil(master, seen, "switch xsect\r\n# ")) << seen;
+    EXPECT_EQ(seen.find("Unambigious"), std::string::npos) << seen;
     ASSERT_EQ(write(master, "\x04", 1), 1);
     int status = -1;
     waitpid(pid, &status, 0);
