@@ -222,11 +222,31 @@ int JpegDecoder::readHuffmanTables()
             JpegHuffEntry e = table[i << 7];
             huffFast[slot][i] = e.length <= 9 ? e : JpegHuffEntry{0, 0};
         }
+        if (slot >= 2) buildAcValues(slot - 2);
         huffDefined |= 1u << slot;
         p += 17 + total;
         n -= 17 + total;
     }
     return jpegOk;
+}
+
+void JpegDecoder::buildAcValues(unsigned table)
+{
+    constexpr unsigned kBits = kAcValueBits;
+    const JpegHuffEntry* full = huff[2 + table];
+    for (uint32_t i = 0; i < (1u << kBits); ++i) {
+        JpegHuffEntry e = full[i << (16 - kBits)];
+        unsigned run = e.symbol >> 4, size = e.symbol & 15;
+        JpegAcValue& out = acValues[table][i];
+        out = JpegAcValue{0, 0, 0};
+        // End of block, zero runs and codes whose magnitude does not fit stay on the
+        // long way.
+        if (e.length == 0 || size == 0 || e.length + size > kBits) continue;
+        unsigned bits = (i >> (kBits - e.length - size)) & ((1u << size) - 1);
+        int negative = bits < (1u << (size - 1));
+        int value = int(bits) - (negative ? int((1u << size) - 1) : 0);
+        out = JpegAcValue{int16_t(value), uint8_t(run), uint8_t(e.length + size)};
+    }
 }
 
 int JpegDecoder::readQuantTables()

@@ -22,6 +22,14 @@ struct JpegHuffEntry {
     uint8_t symbol;
 };
 
+// A short AC code together with its magnitude bits: the coefficient it gives, the
+// zero run before it and the bits both take (0 = not short enough, decode the long way).
+struct JpegAcValue {
+    int16_t value;
+    uint8_t run;
+    uint8_t length;
+};
+
 struct JpegComponent {
     uint8_t id;
     uint8_t h, v;           // sampling factors
@@ -87,11 +95,16 @@ struct JpegDecoder {
     // (length 0 otherwise): most symbols are found in these few cache lines, the rest
     // in the full table.
     JpegHuffEntry huffFast[4][512];
+    // Per AC table, indexed by the top kAcValueBits bits: most coefficients of a photograph
+    // are decoded with this one lookup.
+    static constexpr int kAcValueBits = 10;
+    JpegAcValue acValues[2][1 << kAcValueBits];
 
   private:
     int parseMarkers();
     int readFrame();
     int readHuffmanTables();
+    void buildAcValues(unsigned table);
     int readQuantTables();
     int readRestartInterval();
     int readScanHeader();

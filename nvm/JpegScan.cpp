@@ -96,6 +96,7 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride)
     const JpegHuffEntry* acTab = huff[2 + c.acTable];
     const JpegHuffEntry* dcFast = huffFast[c.dcTable];
     const JpegHuffEntry* acFast = huffFast[2 + c.acTable];
+    const JpegAcValue* acShort = acValues[c.acTable];
     const uint8_t* q = quant[c.quantTable];
     uint64_t buf = bitBuffer;
     int count = bitCount;
@@ -138,6 +139,18 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride)
     unsigned writtenCount = 0;
     for (unsigned k = 1; k < 64;) {
         ensure();
+        JpegAcValue f = acShort[buf >> (64 - kAcValueBits)];
+        if (f.length) {
+            k += f.run;
+            if (k > 63) return sync(), jpegSyntaxError;
+            buf <<= f.length;
+            count -= f.length;
+            unsigned pos = kZigZag[k];
+            block[pos] = clampCoef(int32_t(f.value) * q[k]);
+            written[writtenCount++] = uint8_t(pos);
+            ++k;
+            continue;
+        }
         e = acFast[buf >> 55];
         if (e.length == 0) e = acTab[buf >> 48];
         if (e.length == 0) return sync(), jpegSyntaxError;
