@@ -4,6 +4,10 @@
 
 #include "nvm/JpegSimd.h"
 
+#if VELMO_AVX2_PATH
+#include <immintrin.h>
+#endif
+
 namespace {
 
 inline uint32_t clampByte(int v)
@@ -25,6 +29,36 @@ void convertRun(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, unsigned
     }
 }
 
+#if VELMO_AVX2_PATH
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+
+// Packs groups of eight words into 24 bytes while the stores, which reach 28 bytes
+// ahead, stay inside the n pixels; returns how many pixels it wrote.
+__attribute__((target("avx2"))) unsigned packWordsAvx2(const uint32_t* words, unsigned n, uint8_t* out)
+{
+    const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    unsigned i = 0;
+    for (; i + 10 <= n; i += 8) {
+        __m256i v = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i)), drop);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i + 12), _mm256_extracti128_si256(v, 1));
+    }
+    return i;
+}
+
+#endif
+
+unsigned packWordsFast(const uint32_t* words, unsigned n, uint8_t* out)
+{
+#if VELMO_AVX2_PATH
+    if (kHaveAvx2) return packWordsAvx2(words, n, out);
+#endif
+    (void)words, (void)n, (void)out;
+    return 0;
+}
+
 }  // namespace
 
 void jpegYccToRgbRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, unsigned width, uint8_t* rgb)
@@ -39,7 +73,7 @@ void jpegYccToRgbRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uns
         // so nothing is written past its end.
         bool rowEnd = x0 + n == width;
         unsigned whole = rowEnd ? n - 1 : n;
-        for (unsigned i = 0; i < whole; ++i) std::memcpy(out + 3 * i, &words[i], 4);
+        for (unsigned i = packWordsFast(words, whole, out); i < whole; ++i) std::memcpy(out + 3 * i, &words[i], 4);
         if (rowEnd) {
             uint32_t w = words[n - 1];
             uint8_t* p = out + 3 * (n - 1);
