@@ -6,6 +6,10 @@
 
 #include "nvm/JpegSimd.h"
 
+#if VELMO_AVX2_PATH
+#include <immintrin.h>
+#endif
+
 namespace {
 
 inline uint8_t round128(int v)
@@ -97,6 +101,57 @@ void mixRows4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_
     for (unsigned x = 0; x < width; ++x) o[x] = round128(wa * a[x] + wb * b[x] + wc * c[x] + wd * d[x]);
 }
 
+#if VELMO_AVX2_PATH
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+
+// Two rows times their weights, summed exactly in 32 bits, for 16 samples.
+__attribute__((target("avx2"))) inline void weighPair(const uint8_t* p, const uint8_t* q, __m256i weights,
+                                                      __m256i* low, __m256i* high)
+{
+    __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+    *low = _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights);
+    *high = _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights);
+}
+
+// mixRows4 sixteen samples at a time; returns how many samples it wrote. The saturating
+// packs clamp as round128 does.
+__attribute__((target("avx2"))) unsigned mixRows4Avx2(const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                                                     const uint8_t* d, int wa, int wb, int wc, int wd,
+                                                     unsigned width, uint8_t* o)
+{
+    const __m256i wab = _mm256_set1_epi32(int(uint32_t(uint16_t(wa)) | uint32_t(uint16_t(wb)) << 16));
+    const __m256i wcd = _mm256_set1_epi32(int(uint32_t(uint16_t(wc)) | uint32_t(uint16_t(wd)) << 16));
+    const __m256i half = _mm256_set1_epi32(64);
+    unsigned x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m256i abLow, abHigh, cdLow, cdHigh;
+        weighPair(a + x, b + x, wab, &abLow, &abHigh);
+        weighPair(c + x, d + x, wcd, &cdLow, &cdHigh);
+        __m256i low = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(abLow, cdLow), half), 7);
+        __m256i high = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(abHigh, cdHigh), half), 7);
+        // Unpacking and packing both work per 128-bit half, so samples come back in order.
+        __m256i words = _mm256_packs_epi32(low, high);
+        __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm256_castsi256_si128(bytes));
+    }
+    return x;
+}
+
+#endif
+
+void mixRows4Fast(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int wa, int wb, int wc,
+                  int wd, unsigned width, uint8_t* o)
+{
+    unsigned done = 0;
+#if VELMO_AVX2_PATH
+    if (kHaveAvx2) done = mixRows4Avx2(a, b, c, d, wa, wb, wc, wd, width, o);
+#endif
+    if (done < width)
+        mixRows4(a + done, b + done, c + done, d + done, wa, wb, wc, wd, width - done, o + done);
+}
+
 }  // namespace
 
 void jpegDoubleAcross(const uint8_t* src, unsigned srcStride, unsigned srcWidth, unsigned rows,
@@ -125,10 +180,10 @@ void jpegDoubleDownRow(const uint8_t* src, unsigned srcStride, unsigned srcRows,
         mixRows2(in(n - 1), in(n - 2), 139, -11, width, out);
     else if (j & 1) {
         unsigned i = (j - 1) / 2;  // a quarter of the way from row i to row i + 1
-        mixRows4(in(i - 1), in(i), in(i + 1), in(i + 2), -9, 111, 29, -3, width, out);
+        mixRows4Fast(in(i - 1), in(i), in(i + 1), in(i + 2), -9, 111, 29, -3, width, out);
     } else {
         unsigned i = (j - 2) / 2;  // three quarters of the way
-        mixRows4(in(i - 1), in(i), in(i + 1), in(i + 2), -3, 29, 111, -9, width, out);
+        mixRows4Fast(in(i - 1), in(i), in(i + 1), in(i + 2), -3, 29, 111, -9, width, out);
     }
 }
 
