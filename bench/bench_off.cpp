@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProcStatus.h"
 #include "engine/MessageLog.h"
 #include "model/ModelReaders.h"
 #include "model/velModel.h"
@@ -34,19 +35,6 @@
 extern char** environ;
 
 namespace {
-
-long statusKb(const char* key) {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long value = -1;
-    const size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, key, n) == 0) value = std::strtol(line + n + 1, nullptr, 10);
-    }
-    std::fclose(f);
-    return value;
-}
 
 // --- the floor -------------------------------------------------------------------------
 

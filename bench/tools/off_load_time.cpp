@@ -7,24 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/ProcStatus.h"
 #include "engine/MessageLog.h"
 #include "model/velModel.h"
 #include "render/NullRenderer.h"
-
-namespace {
-long statusKb(const char* key) {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long value = -1;
-    const size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, key, n) == 0) value = std::strtol(line + n + 1, nullptr, 10);
-    }
-    std::fclose(f);
-    return value;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
