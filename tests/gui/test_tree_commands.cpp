@@ -9,6 +9,7 @@
 
 #include "gui/TreeCommands.h"
 #include "model/SavedPoints.h"
+#include "nvm/NvmData.h"
 #include "support/EngineFixture.h"
 #include "support/ScratchDir.h"
 
@@ -314,6 +315,80 @@ TEST_F(TreeCommands, ActivatingAPointLooksAtItInTheCaverView) {
     f.renderer.viewMode = ViewPlan;
     activateTreeItem(f.engine, pointItem(2, "gone"));
     EXPECT_EQ(f.renderer.viewMode, ViewPlan);
+}
+
+// Model 0 with a hand-made reconstruction of three cameras, listed in the order 2, 0, 1.
+class TreeImages : public TreeCommands {
+protected:
+    void SetUp() override {
+        TreeCommands::SetUp();
+        attach({"c.jpg", "a.jpg", "b.jpg"});
+        nvm().cameraOrder = {2, 0, 1};
+        nvm().cameras[2].seenCount = 5;
+        nvm().cameras[0].projCount = 17;
+        nvm().cameras[0].depthKey = 2.3f;
+    }
+    void attach(const std::vector<std::string>& names) {
+        auto data = std::make_unique<NvmData>(&model(0), &f.renderer);
+        for (size_t i = 0; i < names.size(); ++i) {
+            NvmCamera camera;
+            camera.owner = data.get();
+            camera.index = static_cast<unsigned>(i);
+            camera.fileName = names[i];
+            data->cameras.push_back(camera);
+            data->cameraOrder.push_back(static_cast<unsigned>(i));
+        }
+        data->count = static_cast<unsigned>(names.size());
+        model(0).nvm = std::move(data);
+    }
+    NvmData& nvm() { return *model(0).nvm; }
+    TreeItemRef imageItem(int index) {
+        return {ItemImage, "", index, nvm().cameras[static_cast<size_t>(index)].fileName};
+    }
+};
+
+TEST_F(TreeImages, RowsFollowTheCameraOrderWithSeenCounts) {
+    const std::vector<TreeImageRow> rows = treeImageRows(f.engine);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].index, 2);
+    EXPECT_EQ(rows[0].label, "b.jpg (5)");
+    EXPECT_EQ(rows[1].label, "c.jpg");
+    EXPECT_EQ(rows[2].label, "a.jpg");
+    EXPECT_EQ(rows[2].fileName, "a.jpg");
+
+    nvm().cameraOrder = {1, 7, 0};  // an order entry past the cameras is not trusted
+    EXPECT_EQ(treeImageRows(f.engine).size(), 2u);
+    model(0).nvm.reset();
+    EXPECT_TRUE(treeImageRows(f.engine).empty());
+}
+
+TEST_F(TreeImages, SelectingAnImageDescribesIt) {
+    describeTreeItem(f.engine, imageItem(0));
+    EXPECT_STREQ(f.engine.statusText, "Image c.jpg: 17 sparse points seen, depth 2.3");
+}
+
+TEST_F(TreeImages, ImageCommandsNameTheCamerasIndex) {
+    TreeOutcome out = menu(TreeGrayInvisible, imageItem(2));
+    EXPECT_EQ(out.output.rfind("Executing: model 0 nvm camera 2 reproject gray-unprojectable\n", 0), 0u)
+        << out.output;
+    out = menu(TreeImageInfo, imageItem(1));
+    EXPECT_STREQ(out.browserTitle, "NVM Camera Information");
+    EXPECT_EQ(out.output.rfind("Executing: model 0 nvm camera 1 diag info\n", 0), 0u) << out.output;
+}
+
+TEST_F(TreeImages, ItemsOfAReplacedReconstructionAreOutOfDate) {
+    const TreeItemRef old = imageItem(1);
+    EXPECT_TRUE(treeItemCurrent(f.engine, old));
+    attach({"x.jpg", "y.jpg"});  // a new NVM: index 1 exists but is another photograph
+    EXPECT_FALSE(treeItemCurrent(f.engine, old));
+    f.engine.statusText[0] = 0;
+    describeTreeItem(f.engine, old);
+    EXPECT_STREQ(f.engine.statusText, "");
+    TreeOutcome out = menu(TreeAssumePose, old);
+    EXPECT_EQ(out.output, "");
+    EXPECT_TRUE(out.resyncImages);
+    attach({"x.jpg"});
+    EXPECT_FALSE(treeItemCurrent(f.engine, TreeItemRef{ItemImage, "", 1, "y.jpg"}));  // list shrank
 }
 
 }  // namespace
