@@ -233,9 +233,13 @@ TreeOutcome runTreeMenuCommand(Engine& engine, TreeState& state, int id,
     return out;
 }
 
+bool pointNameUsable(const std::string& name) {
+    return !name.empty() && name.find_first_of(" \t\r\n") == std::string::npos;
+}
+
 bool addTreePoint(Engine& engine, int model, const std::string& name, const velGenericPoint& p) {
     velModel* m = treeModel(engine, model);
-    if (!m || name.empty()) return false;
+    if (!m || !pointNameUsable(name)) return false;
     setSavedPoint(*m, name, p.x, p.y, p.z);
     engine.redraw = 1;
     return true;
@@ -244,7 +248,7 @@ bool addTreePoint(Engine& engine, int model, const std::string& name, const velG
 bool editTreePoint(Engine& engine, int model, const std::string& oldName,
                    const std::string& newName, const velGenericPoint& p) {
     velModel* m = treeModel(engine, model);
-    if (!m || newName.empty() || m->savedPoints.count(oldName) == 0) return false;
+    if (!m || !pointNameUsable(newName) || m->savedPoints.count(oldName) == 0) return false;
     deleteSavedPoint(*m, oldName);
     setSavedPoint(*m, newName, p.x, p.y, p.z);
     engine.redraw = 1;

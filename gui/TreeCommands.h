@@ -87,8 +87,12 @@ struct TreeOutcome {
 TreeOutcome runTreeMenuCommand(Engine& engine, TreeState& state, int id,
                                const TreeItemRef& item);
 
+// Whether a point name can be stored: not empty and without blanks, because commands
+// and saved projects name a point by one word ("model 0 point NAME see").
+bool pointNameUsable(const std::string& name);
+
 // The dialog steps of the menu, after the user confirmed. All of them refuse (false,
-// nothing changed) when the model or the point has gone; an empty name is refused too.
+// nothing changed) when the model or the point has gone, or the new name is not usable.
 bool addTreePoint(Engine& engine, int model, const std::string& name, const velGenericPoint& p);
 bool editTreePoint(Engine& engine, int model, const std::string& oldName,
                    const std::string& newName, const velGenericPoint& p);

@@ -5,6 +5,7 @@
 #include <wx/valnum.h>
 
 #include "gui/GuiPch.h"
+#include "gui/TreeCommands.h"
 
 // Expanded entries fill the width, so they carry no centring flag (the toolkit warns
 // about the pair).
@@ -74,7 +75,7 @@ wxVelmo_EditPoint::wxVelmo_EditPoint(const float position[3], const wxString& ti
     nameField->Bind(wxEVT_TEXT, &wxVelmo_EditPoint::OnNameChanged, this);
     wxBoxSizer* buttons = buttonRow(this, okButton, cancelButton);
     nameField->ChangeValue(name);
-    okButton->Enable(!name.empty());
+    EnableOk();
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(box, 1, wxEXPAND | wxTOP | wxBOTTOM, 10);
     column->Add(nameBox, 1, wxEXPAND | wxTOP | wxBOTTOM, 10);
@@ -84,5 +85,9 @@ wxVelmo_EditPoint::wxVelmo_EditPoint(const float position[3], const wxString& ti
 
 void wxVelmo_EditPoint::OnNameChanged(wxCommandEvent& event) {
     event.Skip();
-    okButton->Enable(!nameField->GetValue().empty());
+    EnableOk();
+}
+
+void wxVelmo_EditPoint::EnableOk() {
+    okButton->Enable(pointNameUsable(std::string(nameField->GetValue().utf8_str())));
 }

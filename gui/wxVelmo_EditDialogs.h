@@ -21,7 +21,8 @@ public:
     wxTextCtrl* fields[12] = {};    // row by row: x0 x1 x2 x3 y0 ...
 };
 
-// A named point: its position and its name; OK only while the name is not empty.
+// A named point: its position and its name; OK only while the name is one word (not
+// empty, no blanks), so that commands and saved projects can name the point.
 class wxVelmo_EditPoint : public wxDialog {
 public:
     wxVelmo_EditPoint(const float position[3], const wxString& title, const wxString& name);
@@ -33,4 +34,5 @@ public:
 
 private:
     void OnNameChanged(wxCommandEvent& event);
+    void EnableOk();
 };

@@ -102,8 +102,8 @@ TEST(TreeMenus, CommandTextOfEveryId) {
 }
 
 TEST(TreeMenus, ActivationOfEachKind) {
-    TreeItemRef point{ItemPoint, "P 1", 2, ""};
-    EXPECT_EQ(activationTexts(point), (Texts{"model 2 point P 1 see\n", "view switch caver\n"}));
+    TreeItemRef point{ItemPoint, "P1", 2, ""};
+    EXPECT_EQ(activationTexts(point), (Texts{"model 2 point P1 see\n", "view switch caver\n"}));
     TreeItemRef image{ItemImage, "", 7, "a.jpg"};
     EXPECT_EQ(activationTexts(image),
               (Texts{"model 0 nvm camera 7 set-active\n", "view switch nvmcam\n"}));
@@ -249,24 +249,31 @@ TEST_F(TreeCommands, OutOfDateItemsOnlyAskForAResync) {
 }
 
 TEST_F(TreeCommands, AddEditAndDeletePoints) {
-    EXPECT_TRUE(addTreePoint(f.engine, 1, "st 1", {1, 2, 3}));
-    EXPECT_TRUE(addTreePoint(f.engine, 1, "st 1", {4, 5, 6}));  // same name overwrites
+    EXPECT_TRUE(addTreePoint(f.engine, 1, "st1", {1, 2, 3}));
+    EXPECT_TRUE(addTreePoint(f.engine, 1, "st1", {4, 5, 6}));  // same name overwrites
     ASSERT_EQ(model(1).savedPoints.size(), 1u);
-    EXPECT_EQ(model(1).savedPoints.at("st 1").x, 4.0f);
+    EXPECT_EQ(model(1).savedPoints.at("st1").x, 4.0f);
     EXPECT_FALSE(addTreePoint(f.engine, 1, "", {0, 0, 0}));
+    EXPECT_FALSE(addTreePoint(f.engine, 1, "two words", {0, 0, 0}));
     EXPECT_FALSE(addTreePoint(f.engine, 3, "x", {0, 0, 0}));
 
-    EXPECT_TRUE(editTreePoint(f.engine, 1, "st 1", "st 2", {7, 8, 9}));
-    EXPECT_EQ(model(1).savedPoints.count("st 1"), 0u);
-    EXPECT_EQ(model(1).savedPoints.at("st 2").z, 9.0f);
-    EXPECT_FALSE(editTreePoint(f.engine, 1, "st 1", "st 3", {0, 0, 0}));
-    EXPECT_FALSE(editTreePoint(f.engine, 1, "st 2", "", {0, 0, 0}));
+    EXPECT_TRUE(editTreePoint(f.engine, 1, "st1", "st2", {7, 8, 9}));
+    EXPECT_EQ(model(1).savedPoints.count("st1"), 0u);
+    EXPECT_EQ(model(1).savedPoints.at("st2").z, 9.0f);
+    EXPECT_FALSE(editTreePoint(f.engine, 1, "st1", "st3", {0, 0, 0}));
+    EXPECT_FALSE(editTreePoint(f.engine, 1, "st2", "", {0, 0, 0}));
+    EXPECT_FALSE(editTreePoint(f.engine, 1, "st2", "a\tb", {0, 0, 0}));
     EXPECT_EQ(model(1).savedPoints.size(), 1u);
 
-    TreeOutcome out = menu(TreeDeletePoint, pointItem(1, "st 2"));
+    TreeOutcome out = menu(TreeDeletePoint, pointItem(1, "st2"));
     EXPECT_TRUE(model(1).savedPoints.empty());
     EXPECT_TRUE(out.resyncModels && out.resyncImages);
-    EXPECT_FALSE(deleteTreePoint(f.engine, 1, "st 2"));
+    EXPECT_FALSE(deleteTreePoint(f.engine, 1, "st2"));
+}
+
+TEST(TreePointNames, OneWordOnlyBecauseCommandsNamePointsByAWord) {
+    for (const char* good : {"a", "st1", "P.12", "\xC3\xA9tage"}) EXPECT_TRUE(pointNameUsable(good)) << good;
+    for (const char* bad : {"", " ", "a b", "a\tb", "end ", "x\n"}) EXPECT_FALSE(pointNameUsable(bad)) << bad;
 }
 
 TEST_F(TreeCommands, MatrixReplacesOrComposes) {

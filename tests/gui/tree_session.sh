@@ -155,17 +155,21 @@ if dialog 'Add new point'; then
     shown 'Add new point' && pass "Add point: OK is refused without a name" || fail "point dialog closed without a name"
     field 58 51 '3.25'
     field 176 135 'new pt'
+    click_at 132 194  # a name of two words could not be named by a command
+    shown 'Add new point' && pass "Add point: OK is refused for a name with a blank" \
+        || fail "point dialog took a name with a blank"
+    field 176 135 'newpt'
     click_at 132 194
     shown 'Add new point' && fail "point dialog still open after OK"
 else
     fail "no 'Add new point' dialog"
 fi
-xdotool mousemove $((FX + 30)) "$(row_y 1)" click 1  # unfold model 0: rows 2 new pt, 3 st1
+xdotool mousemove $((FX + 30)) "$(row_y 1)" click 1  # unfold model 0: rows 2 newpt, 3 st1
 sleep 0.5
 select_row 2
-expect_status 'Point new pt: model (3.25 0.00 0.00), real (3.25 2.50 0.00)'
+expect_status 'Point newpt: model (3.25 0.00 0.00), real (3.25 2.50 0.00)'
 shot tree-points
-menu 2 Down Return  # new pt: Edit point...
+menu 2 Down Return  # newpt: Edit point...
 if dialog 'Edit point'; then
     field 176 135 'renamed'
     field 176 51 '-1'
