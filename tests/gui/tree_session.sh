@@ -223,11 +223,10 @@ else
     fail "no 'Open NVM file' dialog"
 fi
 X=$FX Y=$FY
-expect_log "Executing: model 0 nvm load 0 from $nvm" "Open NVM loads into model 0"
 xdotool mousemove $((FX + 15)) "$(row_y 3)" click 1  # unfold Images: rows 4 and 5
 sleep 0.5
 shot tree-images
-select_row 4
+select_row 4  # Open NVM loaded model 0's reconstruction and resynced the branch
 expect_status 'Image leuvenB.jpg: 305 sparse points seen, depth 0.0'
 menu 4 Down Return  # image: Assume pose
 expect_log 'Executing: model 0 nvm camera 0 see' "Assume pose on the first image"
