@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/ScratchDir.h"
+#include "support/SurvexDump.h"
 
 extern char** environ;
 
@@ -147,6 +148,21 @@ TEST_F(VelmoCli, SavedProjectReplays) {
     EXPECT_NE(replay.err.find("status: Camera at 4.000000 5.000000 6.000000, looking towards 90.0"),
               std::string::npos)
         << replay.err;
+}
+
+// Faults users met with real files, each checked where they met it.
+
+TEST_F(VelmoCli, CentreLinesWithErrorRecordsLoadWhole) {
+    ASSERT_TRUE(survex_test::haveSurvex());
+    const std::string svx = std::string(VELMO_TEST_DATA) + "/survex/dowprov/svx/DowProv.svx";
+    for (int version = 3; version <= 5; ++version) {
+        std::string cave = dir.file("dowprov" + std::to_string(version) + ".3d");
+        ASSERT_TRUE(survex_test::runCavern(svx, cave, version));
+        ASSERT_TRUE(survex_test::addErrorRecords(cave));
+        Result r = runCli(dir, {"-c", "model 0 load from " + cave, "-c", "model 0 info"});
+        EXPECT_EQ(r.err.find("Error while reading file"), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("Vert count 851, face count 759"), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(VelmoCli, ExitEndsTheRun) {

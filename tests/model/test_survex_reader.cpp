@@ -43,12 +43,27 @@ void expectSame(const CentreLine& ours, const CentreLine& theirs) {
 
 TEST_F(SurvexReader, EveryVersionCavernWritesMatchesDump3d) {
     ASSERT_TRUE(haveSurvex()) << "Survex's cavern and dump3d are needed (Debian package survex)";
-    const std::string sources[] = {kData + "line.svx", kData + "loop.svx", kData + "dowprov/svx/DowProv.svx"};
+    const std::string sources[] = {kData + "line.svx", kData + "loop.svx", kData + "dowprov/svx/DowProv.svx",
+                                   kData + "dowprov/svx/DowCave.svx"};
     for (const std::string& svx : sources) {
         for (int version = 1; version <= 8; ++version) {
             std::string out = (dir / (fs::path(svx).stem().string() + "_v" + std::to_string(version) + ".3d")).string();
             SCOPED_TRACE(out);
             ASSERT_TRUE(runCavern(svx, out, version));
+            expectSame(readWithOurs(out), dumpWithDump3d(out));
+        }
+    }
+}
+
+TEST_F(SurvexReader, ErrorRecordsOfVersions3To7AreSkippedAsDump3dDoes) {
+    ASSERT_TRUE(haveSurvex());
+    for (const char* svx : {"loop.svx", "dowprov/svx/DowProv.svx"}) {
+        for (int version = 3; version <= 7; ++version) {
+            std::string out = (dir / ("errors_v" + std::to_string(version) + ".3d")).string();
+            SCOPED_TRACE(std::string(svx) + " v" + std::to_string(version));
+            ASSERT_TRUE(runCavern(kData + svx, out, version));
+            ASSERT_TRUE(addErrorRecords(out));
+            ASSERT_NE(runCommand("dump3d '" + out + "'").find("ERROR_INFO #legs 3"), std::string::npos);
             expectSame(readWithOurs(out), dumpWithDump3d(out));
         }
     }
