@@ -165,6 +165,26 @@ TEST_F(VelmoCli, CentreLinesWithErrorRecordsLoadWhole) {
     }
 }
 
+TEST_F(VelmoCli, ProjectKeepsSlotsWhoseLoadFailed) {
+    dir.write("bad header.off", "FOO\n3 1 0\n");
+    dir.write("good.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    Result saved = runCli(dir, {"-c", "model load from nothere.off", "-c", "model load from bad header.off",
+                                "-c", "model load from noending", "-c", "model load from good.off",
+                                "-c", "model 3 point S1 set-to 1 2 3", "-c", "model 3 display points",
+                                "--save-project", "p.txt"});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    std::string project = readAll(dir.file("p.txt"));
+    for (const char* line : {"model 0 load from nothere.off\r\n", "model 1 load from bad header.off\r\n",
+                             "model 2 load from noending\r\n", "model 3 load from good.off\r\n"})
+        EXPECT_NE(project.find(line), std::string::npos) << line << project;
+
+    dir.write("info.txt", "model 3 info\n");
+    Result replay = runCli(dir, {"p.txt", "info.txt", "--save-project", "again.txt"});
+    EXPECT_EQ(replay.err.find("Model 3 not loaded"), std::string::npos) << replay.err;
+    EXPECT_NE(replay.out.find("Vert count 3, face count 1"), std::string::npos) << replay.out;
+    EXPECT_EQ(readAll(dir.file("again.txt")), project) << "a replay saves the same project";
+}
+
 TEST_F(VelmoCli, ExitEndsTheRun) {
     Result r = runCli(dir, {"-c", "exit", "-c", "camera advance"});
     EXPECT_EQ(r.status, 0);
