@@ -185,6 +185,23 @@ TEST_F(VelmoCli, ProjectKeepsSlotsWhoseLoadFailed) {
     EXPECT_EQ(readAll(dir.file("again.txt")), project) << "a replay saves the same project";
 }
 
+TEST_F(VelmoCli, StationsACommandCannotNameAreLeftOutOfTheProject) {
+    dir.write("q.pos", "( Easting, Northing, Altitude )\n(    1.00,     2.00,     3.00 ) good\n"
+                       "(    4.00,     5.00,     6.00 ) what?\n(    7.00,     8.00,     9.00 ) why?\n");
+    Result r = runCli(dir, {"-c", "model load from q.pos", "--save-project", "p.txt"});
+    EXPECT_EQ(r.status, 1);
+    for (const char* message : {"Point 'what?' of model 0 left out of the project",
+                                "Point 'why?' of model 0 left out of the project",
+                                "Project saved without 2 saved points that a command cannot name",
+                                "velmo-cli: the project was saved incomplete"})
+        EXPECT_NE(r.err.find(message), std::string::npos) << message << "\n" << r.err;
+    std::string project = readAll(dir.file("p.txt"));
+    EXPECT_NE(project.find("model 0 point good set-to 2.000000 3.000000 1.000000\r\n"), std::string::npos)
+        << project;
+    EXPECT_NE(project.find("view switch caver"), std::string::npos) << project;
+    EXPECT_EQ(project.find("?"), std::string::npos) << project;
+}
+
 TEST_F(VelmoCli, ExitEndsTheRun) {
     Result r = runCli(dir, {"-c", "exit", "-c", "camera advance"});
     EXPECT_EQ(r.status, 0);
