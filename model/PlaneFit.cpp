@@ -65,9 +65,14 @@ void storeBasis(velModel& model, const float v[9], int first) {
 }  // namespace
 
 bool fitPlane(velModel& model) {
+    const bool held = model.planeValid || model.planeBasis;
     model.planeBasis.reset();
     model.planeValid = 0;
-    if (model.vertexCount == 0 || !anySelected(model)) return false;
+    if (model.vertexCount == 0 || !anySelected(model)) {
+        // The renderer still draws a plane it was told about until it hears it is gone.
+        if (held && model.renderer) model.renderer->planeChanged(&model);
+        return false;
+    }
 
     double c[3];
     selectedCentroid(model, c);

@@ -109,9 +109,13 @@ TEST_F(EditCommands, FitPlaneSetsTheStatusOnlyWhenSomethingIsSelected) {
 
     std::strcpy(f.engine.statusText, "unchanged");
     select({});
+    const int drawnBefore = f.renderer.planeChanges;
     f.run("model 0 selection fit-plane");
     EXPECT_STREQ(f.engine.statusText, "unchanged");
     EXPECT_EQ(model().planeValid, 0);
+    EXPECT_EQ(f.renderer.planeChanges, drawnBefore + 1) << "the dropped plane must leave the picture";
+    f.run("model 0 selection fit-plane");
+    EXPECT_EQ(f.renderer.planeChanges, drawnBefore + 1) << "no plane held, nothing to redraw";
 }
 
 TEST_F(EditCommands, FitPlaneUnderAFlatMatrixHasNoOrientation) {
