@@ -104,8 +104,9 @@ bool readFaces(velModel& model, PlyFile& ply, const PlyElement& element, uint32_
 
 namespace {
 
-bool readPly(velModel& model, PlyFile& ply, bool appending, const Rgba* colour) {
-    const std::string shownName(model.displayName);
+// `shownName` is the name of the file being read, which an append does not give the model.
+bool readPly(velModel& model, PlyFile& ply, bool appending, const Rgba* colour,
+             const std::string& shownName) {
     // Counts that the data cannot hold are refused here, before the model is touched.
     if (!ply.readHeader() || !ply.plausibleCounts()) {
         logError("Unable to read PLY file: %s", shownName.c_str());
@@ -143,16 +144,21 @@ bool readPly(velModel& model, PlyFile& ply, bool appending, const Rgba* colour) 
     return true;
 }
 
+std::string shownFileName(const char* name) {
+    const std::string text = name ? name : "";
+    return text.substr(text.rfind('\\') + 1);
+}
+
 }  // namespace
 
 bool loadPlyModel(velModel& model, const char* fileName, bool append, const Rgba* colour) {
     bool appending = model.setFileName(fileName, append);
     PlyFile ply;
     if (!ply.mapFile(fileName)) {
-        logError("Cannot open file: %s", std::string(model.displayName).c_str());
+        logError("Cannot open file: %s", shownFileName(fileName).c_str());
         return false;
     }
-    return readPly(model, ply, appending, colour);
+    return readPly(model, ply, appending, colour, shownFileName(fileName));
 }
 
 bool loadPlyBytes(velModel& model, const char* name, const void* data, size_t size, bool append,
@@ -160,5 +166,5 @@ bool loadPlyBytes(velModel& model, const char* name, const void* data, size_t si
     bool appending = model.setFileName(name, append);
     PlyFile ply;
     ply.useMemory(data, size);
-    return readPly(model, ply, appending, colour);
+    return readPly(model, ply, appending, colour, shownFileName(name));
 }

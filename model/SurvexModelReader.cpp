@@ -1,7 +1,9 @@
 // Loads a survey centre line into a model: a vertex per move and line item, a degenerate
 // face per leg, and a saved point per labelled station.
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "engine/MessageLog.h"
 #include "model/SurvexImage.h"
@@ -63,16 +65,18 @@ struct Growth {
 
 bool loadSurvexModel(velModel& model, const char* fileName, bool append) {
     bool appending = model.setFileName(fileName, append);
+    const char* cut = std::strrchr(fileName, '\\');
+    const char* shown = cut ? cut + 1 : fileName;
     FILE* file = std::fopen(fileName, "rb");
     if (!file) {
-        logError("Cannot open file: %s", std::string(model.displayName).c_str());
+        logError("Cannot open file: %s", shown);
         return false;
     }
-    return loadSurvexStream(model, file, appending);
+    return loadSurvexStream(model, file, appending, shown);
 }
 
-bool loadSurvexStream(velModel& model, FILE* file, bool appending) {
-    const std::string shownName(model.displayName);
+bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* name) {
+    const std::string shownName(name ? std::string_view(name) : model.displayName);
     int code = 0;
     SurvexImage* image = openImage(file, std::fclose, shownName.c_str(), &code);
     if (!image) {

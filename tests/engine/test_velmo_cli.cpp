@@ -202,6 +202,31 @@ TEST_F(VelmoCli, StationsACommandCannotNameAreLeftOutOfTheProject) {
     EXPECT_EQ(project.find("?"), std::string::npos) << project;
 }
 
+TEST_F(VelmoCli, AFailedAppendNamesTheFileThatFailed) {
+    dir.write("p3.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    dir.write("header.off", "FOO\n");
+    dir.write("cut.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1        \n3 0 1 2\n");
+    dir.write("bad.ply", "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nend_header\n1\n");
+    dir.write("v9.3d", "Survex 3D Image File\nv9\nt\nd\n");
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"nothere.off", "Cannot open file: nothere.off"},
+        {"header.off", "Wrong (C)OFF header in file: header.off"},
+        {"cut.off", "Premature end of line in 'cut.off', while reading vertex 2 of 3"},
+        {"nothere.ply", "Cannot open file: nothere.ply"},
+        {"bad.ply", "Unable to read PLY file: bad.ply"},
+        {"nothere.3d", "Cannot open file: nothere.3d"},
+        {"v9.3d", "Cannot open file: v9.3d, error code 8"},
+    };
+    for (const auto& c : cases) {
+        Result r = runCli(dir, {"-c", "model 0 load from p3.off", "-c", std::string("model 0 append from ") + c.file});
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << "\n" << r.err;
+        EXPECT_EQ(r.err.find("p3.off"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(VelmoCli, ExitEndsTheRun) {
     Result r = runCli(dir, {"-c", "exit", "-c", "camera advance"});
     EXPECT_EQ(r.status, 0);
