@@ -104,12 +104,19 @@ bool readFaces(velModel& model, PlyFile& ply, const PlyElement& element, uint32_
 
 namespace {
 
+// The reason goes on the line after the message, so that lastError keeps the message.
+// Counts refused before reading leave no reason in the file layer.
+void logPlyFailure(const PlyFile& ply, const std::string& shownName) {
+    logError("Unable to read PLY file: %s", shownName.c_str());
+    logLine(0, "%s", ply.error().empty() ? "element counts beyond the data" : ply.error().c_str());
+}
+
 // `shownName` is the name of the file being read, which an append does not give the model.
 bool readPly(velModel& model, PlyFile& ply, bool appending, const Rgba* colour,
              const std::string& shownName) {
     // Counts that the data cannot hold are refused here, before the model is touched.
     if (!ply.readHeader() || !ply.plausibleCounts()) {
-        logError("Unable to read PLY file: %s", shownName.c_str());
+        logPlyFailure(ply, shownName);
         return false;
     }
     if (!appending) {
@@ -136,7 +143,7 @@ bool readPly(velModel& model, PlyFile& ply, bool appending, const Rgba* colour,
         if (!ok) {
             // A half-read file would look like a complete model: drop it and say so.
             model.freeData();
-            logError("Unable to read PLY file: %s", shownName.c_str());
+            logPlyFailure(ply, shownName);
             return false;
         }
     }

@@ -24,6 +24,25 @@ std::string savedPointName(std::string name) {
     return name;
 }
 
+// The reader's error code in words, logged on the line after the message that gives the
+// number, so that lastError keeps the message.
+void logErrorCodeMeaning(int code) {
+    static const struct {
+        int code;
+        const char* meaning;
+    } kMeanings[] = {
+        {ImgFileNotFound, "no file"},
+        {ImgOutOfMemory, "out of memory"},
+        {ImgBadFormat, "bad format or unexpected end of file"},
+        {ImgReadError, "read error"},
+        {ImgTooNew, "format version too new"},
+    };
+    const char* meaning = "unknown error";
+    for (const auto& m : kMeanings)
+        if (m.code == code) meaning = m.meaning;
+    logLine(0, "Error code %d: %s", code, meaning);
+}
+
 struct Growth {
     velModel& model;
     uint32_t vertices;  // filled so far, counting the model's earlier ones
@@ -81,6 +100,7 @@ bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* n
     SurvexImage* image = openImage(file, std::fclose, shownName.c_str(), &code);
     if (!image) {
         logError("Cannot open file: %s, error code %d", shownName.c_str(), code);
+        logErrorCodeMeaning(code);
         return false;
     }
     if (!appending) {
@@ -102,6 +122,7 @@ bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* n
             model.finishLoad();
             // What was read stays loaded, but the load is not reported as a success.
             logError("Error while reading file: %s, error code %d", shownName.c_str(), error);
+            logErrorCodeMeaning(error);
             return false;
         }
         if (item == ImgMove || item == ImgLine) {

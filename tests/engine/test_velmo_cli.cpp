@@ -227,6 +227,25 @@ TEST_F(VelmoCli, AFailedAppendNamesTheFileThatFailed) {
     }
 }
 
+TEST_F(VelmoCli, BadFilesSayWhatIsWrongOnTheNextLine) {
+    dir.write("cut.ply", "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nend_header\n1\n");
+    dir.write("v9.3d", "Survex 3D Image File\nv9\nt\nd\n");
+    dir.write("cut.3d", "Survex 3D Image File\nv0.01\nt\n@0\nmove 0 0 0\ndraw 3 zero 0\n");
+    const struct {
+        const char* file;
+        const char* lines;
+    } cases[] = {
+        {"cut.ply", "Unable to read PLY file: cut.ply\nelement counts beyond the data\n"},
+        {"v9.3d", "Cannot open file: v9.3d, error code 8\nError code 8: format version too new\n"},
+        {"cut.3d", "Error while reading file: cut.3d, error code 4\n"
+                   "Error code 4: bad format or unexpected end of file\n"},
+    };
+    for (const auto& c : cases) {
+        Result r = runCli(dir, {"-c", std::string("model load from ") + c.file});
+        EXPECT_NE(r.err.find(c.lines), std::string::npos) << c.lines << r.err;
+    }
+}
+
 TEST_F(VelmoCli, ExitEndsTheRun) {
     Result r = runCli(dir, {"-c", "exit", "-c", "camera advance"});
     EXPECT_EQ(r.status, 0);
