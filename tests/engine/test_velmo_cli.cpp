@@ -246,6 +246,15 @@ TEST_F(VelmoCli, BadFilesSayWhatIsWrongOnTheNextLine) {
     }
 }
 
+TEST_F(VelmoCli, ACentreLineWithAForgedDateLoads) {
+    std::string cave = dir.write("forged.3d", "Survex 3D Image File\nv0.01\nt\n"
+                                              "2002.03.17 999999999:2147483647:07 GMT\n"
+                                              "move 0 0 0\ndraw 1 0 0\n");
+    Result r = runCli(dir, {"-c", "model 0 load from " + cave, "-c", "model 0 info"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Vert count 2, face count 1"), std::string::npos) << r.out;
+}
+
 TEST_F(VelmoCli, ExitEndsTheRun) {
     Result r = runCli(dir, {"-c", "exit", "-c", "camera advance"});
     EXPECT_EQ(r.status, 0);

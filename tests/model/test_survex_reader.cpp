@@ -261,4 +261,30 @@ TEST_F(SurvexReader, HeaderTitleDateAndNamesAreDecoded) {
     closeImage(image);
 }
 
+TEST_F(SurvexReader, DatesOutOfRangeAreNoDates) {
+    const struct {
+        const char* date;
+        int64_t seconds;
+    } cases[] = {
+        {"2002.03.17 23:59:60 GMT", 1016409600},  // a leap second
+        {"2002.03.17 999999999:00:00 GMT", -1},
+        {"2002.03.17 14:2147483647:07 GMT", -1},
+        {"2002.03.17 14:01:-2147483648 GMT", -1},
+        {"2002.03.17 24:00:00 GMT", -1},
+        {"-2147483648.03.17 14:01:07 GMT", -1},
+        {"2147483647.12.31 23:59:59 GMT", -1},
+        {"2002.02.31 14:01:07 GMT", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        SurvexImage* image = nullptr;
+        readBytes(std::string("Survex 3D Image File\nv3\nCave\n") + c.date + "\n" +
+                      std::string("\x0f", 1) + point(0, 0, 0) + std::string(1, '\0'),
+                  &image);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->dateSeconds, c.seconds);
+        closeImage(image);
+    }
+}
+
 }  // namespace
