@@ -100,10 +100,10 @@ protected:
         renderer().nvmOverlayFlags = kNvmOverlayDefault;
         renderer().textureSizeLimit = 0;
         renderer().views[ViewCaver].rasterSize = 2.0f;
-        auto model = std::make_unique<velModel>(&renderer());
-        ASSERT_TRUE(model->loadFile((dir_ / "scene.nvm").string().c_str(), false, nullptr))
-            << lastError();
-        ASSERT_TRUE(model->nvm);
+        // A model far behind the scene camera, only to carry the reconstruction.
+        auto model = rendertest::makeModel(renderer(), {rendertest::vertex(-50, 0, 0)});
+        model->nvm = std::make_unique<NvmData>(model.get(), &renderer());
+        ASSERT_TRUE(loadNvm(*model->nvm, (dir_ / "scene.nvm").string().c_str(), 0)) << lastError();
         models.push_back(std::move(model));
     }
 
@@ -245,15 +245,19 @@ TEST_F(NvmOverlay, CameraViewShowsThePhotographUprightWithItsMarks) {
     activate(0);
     renderer().nvmOverlayFlags = NvmOverlayImage | NvmOverlayPlanarPoints;
     renderer().setViewMode(ViewNvmcam);
+    camera(0).cursor[0] = -0.5f;
+    camera(0).cursor[1] = 0.5f;
     const Image image = draw("camera-view");
     // A 4:3 photograph fills a 4:3 window: one quarter per quarter, first row on top.
     for (int q = 0; q < 4; ++q) {
         const unsigned c = q % 2 == 0 ? 120 : 520, row = q < 2 ? 80 : 400;
         EXPECT_TRUE(near(image.at(c, row), kQuarters[q], 20)) << "quarter " << q;
     }
-    // The cursor cross at the centre and the unit circle through (1, 0): 240 pixels out.
-    EXPECT_GT(countAround(image, kRed, 320, 240, 3), 6);
-    EXPECT_GT(countAround(image, kRed, 560, 240, 1), 0);
+    // The cursor cross at (e * -0.5, -0.5), pixel (160, 360), and the unit circle
+    // around it through (400, 360): one unit is 240 pixels.
+    EXPECT_GT(countAround(image, kRed, 160, 360, 3), 6);
+    EXPECT_GT(countAround(image, kRed, 400, 360, 1), 0);
+    EXPECT_EQ(countAround(image, kRed, 320, 240, 3), 0);
     // '+' marks for every measurement, circle or not: (0.6, 0.6) is the current match at
     // (e 0.6, -0.6), pixel (512, 384); (0.8, 0.7) is blue at (576, 408).
     EXPECT_GT(countAround(image, kMagenta, 512, 384), 6);
