@@ -122,8 +122,8 @@ Scene& scene() {
         params.rasterRange = 3.0f;  // every measurement inside the cursor circle
         made.renderer->reprojection = &params;
         made.model = std::make_unique<velModel>(made.renderer.get());
-        if (!made.model->loadFile((dir / "scene.nvm").string().c_str(), false, nullptr) ||
-            !made.model->nvm)
+        made.model->nvm = std::make_unique<NvmData>(made.model.get(), made.renderer.get());
+        if (!loadNvm(*made.model->nvm, (dir / "scene.nvm").string().c_str(), 0))
             throw std::runtime_error(std::string("cannot load the NVM: ") + lastError());
         return made;
     }();
@@ -172,8 +172,12 @@ void BM_SwitchAlternating(benchmark::State& state) {
         r.cameraChanged(r.textureCamera);
         glFinish();
     };
-    const long rssBefore = statusKb("VmHWM");
+    // Resetting the peak to the current size ("5" to clear_refs) leaves in the peak
+    // growth only what one switch holds at once.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long rssBefore = statusKb("VmRSS");
     switchCamera();
+    const long switchPeak = statusKb("VmHWM") - rssBefore;
     double tDecode = 0, tLoad = 0, tSwitch = 0, tOverlay = 0;
     for (auto _ : state) {
         tDecode += timed([&] { decodeOnly(s.jpeg); });
@@ -189,7 +193,7 @@ void BM_SwitchAlternating(benchmark::State& state) {
     state.counters["upload_ms"] = (tSwitch - tLoad - tOverlay) / n * 1e3;
     state.counters["decode_share"] = tDecode / tSwitch;
     state.counters["pad+read_share"] = (tLoad - tDecode) / tSwitch;
-    state.counters["peak_growth_MiB"] = static_cast<double>(statusKb("VmHWM") - rssBefore) / 1024;
+    state.counters["switch_peak_MiB"] = static_cast<double>(switchPeak) / 1024;
     state.counters["measurements"] = nvm.cameras[0].projCount;
 }
 BENCHMARK(BM_SwitchAlternating)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);

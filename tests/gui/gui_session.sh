@@ -215,7 +215,7 @@ count_red() {
     convert "$work/screen.png" -crop "$3x$4+$1+$2" +repage -fill black +opaque 'rgb(255,0,0)' \
         -fill white -opaque 'rgb(255,0,0)' -format '%[fx:round(mean*w*h)]' info:
 }
-leuven=$(cd "$(dirname "$cube")/../nvm/leuven" && pwd)
+leuven=$(cd "$(dirname "$cube")/../nvm/colmap-leuven" && pwd)
 s3=$work/photo
 mkdir -p "$s3"
 cp "$cube" "$s3/cube.off"

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 // The photographs are 751 x 563; a canvas of the same size shows them one to one.
 constexpr int kW = 751, kH = 563;
 
-const fs::path kData = fs::path(VELMO_TEST_DATA) / "nvm" / "leuven";
+const fs::path kData = fs::path(VELMO_TEST_DATA) / "nvm" / "colmap-leuven";
 
 fs::path outputDir() {
     const fs::path dir = fs::path(VELMO_BINARY_DIR) / "render-test-output" / "nvm-cli";
@@ -138,21 +138,23 @@ TEST(NvmCliCapture, CameraViewShowsThePhotographWithEveryMeasuredFeature) {
 TEST(NvmCliCapture, SparsePointsSeenFromTheCameraFallOnTheirMeasurements) {
     const Reconstruction rec;
     // Camera 0 looks along +z with y down; from its viewpoint the perspective view (y up,
-    // no roll) shows the photograph turned half round. A vertical field of
-    // 2 atan(281.5 / 627.83) = 48.31 degrees on a canvas of the photograph's size makes
-    // one canvas pixel one photograph pixel: 60 - 11.69 by one `view zoom caver out`.
-    const std::vector<uint8_t> shot =
-        capture("from-camera", {kLoad, "model 0 nvm camera 0 set-active see", "model 0 nvm hide all",
-                                "camera configure walk-step 11.69", "view zoom caver out"});
+    // no roll) shows the photograph turned half round. Its 60 degree vertical field
+    // against the camera's 2 atan(281.5 / f) scales offsets from the centre by
+    // 281.5 / (f tan 30 degrees) on a canvas of the photograph's size.
+    const std::vector<uint8_t> shot = capture(
+        "from-camera", {kLoad, "model 0 nvm camera 0 set-active see", "model 0 nvm hide all"});
+    const double s = 281.5 / (rec.nvm.cameras[0].focal * std::tan(3.14159265358979 / 6));
     const auto notBlack = [](const uint8_t* p) { return p[0] != 0 || p[1] != 0 || p[2] != 0; };
     int found = 0, upright = 0;
     const auto features = rec.measured(0);
     for (const auto& [x, y] : features) {
-        const int c = static_cast<int>(std::lround(kW - x)), r = static_cast<int>(std::lround(kH - y));
+        const int c = static_cast<int>(std::lround(kW / 2.0 - (x - kW / 2.0) * s));
+        const int r = static_cast<int>(std::lround(kH / 2.0 - (y - kH / 2.0) * s));
         found += anyNear(shot, c, r, 2, notBlack) ? 1 : 0;
         // The same positions without the half turn mostly miss.
-        upright += anyNear(shot, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
-                           2, notBlack) ? 1 : 0;
+        const int uc = static_cast<int>(std::lround(kW / 2.0 + (x - kW / 2.0) * s));
+        const int ur = static_cast<int>(std::lround(kH / 2.0 + (y - kH / 2.0) * s));
+        upright += anyNear(shot, uc, ur, 2, notBlack) ? 1 : 0;
     }
     EXPECT_GT(found, static_cast<int>(features.size() * 95 / 100)) << found << " of " << features.size();
     EXPECT_LT(upright, static_cast<int>(features.size() / 4));
