@@ -251,8 +251,11 @@ else
     xdotool key Return
     wait_for 'Loaded texture' "$s3/trace.txt" 20 && pass "camera 1 made active, its photograph uploaded" \
         || fail "set-active uploaded no photograph"
-    xdotool key alt+F4
+    # Its Close button, at the bottom right (there is no window manager to close it).
+    eval "$(xdotool getwindowgeometry --shell "$console" | sed 's/^/con_/')"
+    xdotool mousemove $((con_X + con_WIDTH - 44)) $((con_Y + con_HEIGHT - 28)) click 1
     sleep 0.5
+    xdotool search --onlyvisible --name '^Velmo engine console$' >/dev/null && fail "console did not close"
 fi
 xdotool windowfocus --sync "$win"
 xdotool mousemove "$canvasX" "$canvasY" click 1
