@@ -11,12 +11,14 @@
 // bytes in memory (the floor), loadImage (file read, decode, RGBA padding), a full
 // switch to the other camera (cameraChanged: loadImage, texel upload, overlay compile)
 // and an overlay recompile of the same camera, so that load from other processes hits
-// all of them alike. The counters give each part's mean in milliseconds and the share
-// of the switch; upload = switch - loadImage - overlay.
+// all of them alike. The counters give each part's mean wall-clock and thread-CPU
+// milliseconds and the CPU shares of the switch; upload = switch - loadImage - overlay;
+// switch_peak_MiB is how far one switch raises the resident size above its start.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -132,11 +134,25 @@ Scene& scene() {
 
 using Clock = std::chrono::steady_clock;
 
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Wall-clock and this thread's CPU time of one call. On a loaded machine the CPU time
+// is the steadier figure; the GL's own threads are not in it, which matters only for
+// the overlay's rasterising, not for the decode, padding and texel copy.
+struct Spent {
+    double wall = 0, cpu = 0;
+};
 template <class F>
-double timed(F&& f) {
+void timed(Spent& spent, F&& f) {
     const auto t0 = Clock::now();
+    const double c0 = threadCpuSeconds();
     f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    spent.cpu += threadCpuSeconds() - c0;
+    spent.wall += std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
 void decodeOnly(const std::vector<uint8_t>& jpeg) {
@@ -178,21 +194,22 @@ void BM_SwitchAlternating(benchmark::State& state) {
     const long rssBefore = statusKb("VmRSS");
     switchCamera();
     const long switchPeak = statusKb("VmHWM") - rssBefore;
-    double tDecode = 0, tLoad = 0, tSwitch = 0, tOverlay = 0;
+    Spent decode, load, sw, overlay;
     for (auto _ : state) {
-        tDecode += timed([&] { decodeOnly(s.jpeg); });
-        tLoad += timed([&] { loadOnly(nvm, nvm.cameras[next]); });
-        tSwitch += timed(switchCamera);
-        tOverlay += timed(recompile);
+        timed(decode, [&] { decodeOnly(s.jpeg); });
+        timed(load, [&] { loadOnly(nvm, nvm.cameras[next]); });
+        timed(sw, switchCamera);
+        timed(overlay, recompile);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["decode_ms"] = tDecode / n * 1e3;
-    state.counters["loadImage_ms"] = tLoad / n * 1e3;
-    state.counters["switch_ms"] = tSwitch / n * 1e3;
-    state.counters["overlay_ms"] = tOverlay / n * 1e3;
-    state.counters["upload_ms"] = (tSwitch - tLoad - tOverlay) / n * 1e3;
-    state.counters["decode_share"] = tDecode / tSwitch;
-    state.counters["pad+read_share"] = (tLoad - tDecode) / tSwitch;
+    const double ms = 1e3 / static_cast<double>(state.iterations());
+    for (const auto& [name, t] : {std::pair{"decode", decode}, std::pair{"loadImage", load},
+                                  std::pair{"switch", sw}, std::pair{"overlay", overlay}}) {
+        state.counters[std::string(name) + "_ms"] = t.wall * ms;
+        state.counters[std::string(name) + "_cpu_ms"] = t.cpu * ms;
+    }
+    state.counters["upload_ms"] = (sw.wall - load.wall - overlay.wall) * ms;
+    state.counters["decode_share_cpu"] = decode.cpu / sw.cpu;
+    state.counters["pad+read_share_cpu"] = (load.cpu - decode.cpu) / sw.cpu;
     state.counters["switch_peak_MiB"] = static_cast<double>(switchPeak) / 1024;
     state.counters["measurements"] = nvm.cameras[0].projCount;
 }
