@@ -3,7 +3,7 @@
 # context menus of a model, a point and an image chosen with the keyboard, the matrix
 # and point dialogs, and the Images branch after Open NVM and a reordering. What the
 # program did is read from its --trace output (status lines and every command it ran);
-# screenshots of the tree are kept in $TREE_SHOTS when that is set.
+# screenshots of the tree and the trace are kept in $TREE_SHOTS when that is set.
 #
 #   tree_session.sh VELMO_BINARY CUBE_OFF NVM_FILE
 #
@@ -23,6 +23,7 @@ mkdir -p "$shots"
 pid=
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    [ -n "${TREE_SHOTS:-}" ] && cp "$trace" "$shots/trace.txt"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -244,6 +245,42 @@ select_row 5
 select_row 4
 expect_status 'Image leuvenA.jpg: 305 sparse points seen, depth 0.0'
 shot tree-images-by-name
+
+# Replace model 0's data by the reconstruction's sparse points, select them all in the
+# cross-section view, and search with Shift and "/": the key resyncs the branch, whose
+# labels then carry the counts ("leuvenA.jpg (305)").
+menu 1 Down Down Down Down Down Down Down Down Return  # model 0: Replace data...
+if dialog 'Open model file'; then
+    xdotool type --delay 30 "$nvm"
+    sleep 0.5
+    xdotool key Return
+    expect_log 'Deleting old model data' "Replace data... loads the NVM file into model 0"
+    sleep 1
+else
+    fail "no 'Open model file' dialog"
+fi
+X=$FX Y=$FY
+cx=$((FX + 600)) cy=$((FY + 350))
+xdotool mousemove "$cx" "$cy" click 1
+sleep 0.3
+xdotool key F3
+sleep 0.5
+xdotool keydown shift mousedown 3
+for dx in 0 50 100 150 200 250 300; do
+    xdotool mousemove $((cx + dx)) "$cy"
+    sleep 0.08
+done
+sleep 0.3
+xdotool mouseup 3 keyup shift
+sleep 0.5
+xdotool key shift+slash
+expect_log 'Selection center:' "Shift with / searches around the selection"
+sleep 1
+shot tree-images-seen
+# The first image's label grew by its count: text where the bare name ended.
+mean=$(convert "$shots/tree-images-seen.png" -crop 40x14+182+$(($(row_y 4) - 7)) +repage -colorspace Gray -format '%[fx:mean]' info:)
+awk "BEGIN { exit !($mean < 0.95) }" && pass "image labels show the seen counts (mean $mean)" \
+    || fail "image labels without counts (mean $mean)"
 
 xdotool key ctrl+q
 for ((i = 0; i < 120; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
