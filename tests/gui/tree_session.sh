@@ -281,6 +281,8 @@ shot tree-images-seen
 mean=$(convert "$shots/tree-images-seen.png" -crop 40x14+182+$(($(row_y 4) - 7)) +repage -colorspace Gray -format '%[fx:mean]' info:)
 awk "BEGIN { exit !($mean < 0.95) }" && pass "image labels show the seen counts (mean $mean)" \
     || fail "image labels without counts (mean $mean)"
+menu 4 Down Down Return  # image: Select seen (re-projection)
+expect_log 'reproject mark-projectable' "Select seen runs its re-projection command"
 
 xdotool key ctrl+q
 for ((i = 0; i < 120; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
