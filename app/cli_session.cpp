@@ -5,6 +5,7 @@
 #include "cli/CommandGrammar.h"
 #include "engine/MessageLog.h"
 #include "engine/TokenIds.h"
+#include "render/velRenderer_Headless.h"
 
 namespace {
 
@@ -36,20 +37,20 @@ void StdoutCliThread::execute() {
 CliSession::CliSession(const CliOptions& o)
     : options(o),
       renderer(makeCliRenderer(o)),
-      engine(renderer.get()),
-      controller(engine, CommandGrammar),
-      thread(CommandGrammar, &controller, nullptr, 65536),
-      server(&controller) {
+      wiring(*renderer,
+             [this](CliController& controller) {
+                 auto made = std::make_unique<StdoutCliThread>(
+                     CommandGrammar, &controller, nullptr, EngineWiring::kCaptureBytes);
+                 madeThread_ = made.get();
+                 return made;
+             }),
+      engine(wiring.engine),
+      thread(*madeThread_) {
     resetLog();
     setLogLevel(o.logLevel);
     setLogListener(echoLogLine, this);
-    renderer->reprojection = &engine.reprojection;
-    attachCliRenderer(*renderer, engine);
-    thread.clearAfterHelp = true;
-    engine.controller = &controller;
-    engine.thread = &thread;
-    engine.server = &server;
-    controller.server = &server;
+    // Nothing paints headless: a capture draws the Engine's state first.
+    renderer->engine = &engine;
     engine.statusListener = [this](const char* text) {
         std::fflush(stdout);
         std::fprintf(stderr, "status: %s%s", text, lineEnd());

@@ -7,13 +7,11 @@
 
 #include "app/cli_options.h"
 #include "cli/velCliThread.h"
-#include "engine/CliController.h"
-#include "engine/Engine.h"
-#include "engine/velServer.h"
-#include "render/velRenderer.h"
+#include "engine/EngineWiring.h"
 
-std::unique_ptr<velRenderer> makeCliRenderer(const CliOptions& options);
-void attachCliRenderer(velRenderer& renderer, Engine& engine);
+class velRenderer_Headless;
+
+std::unique_ptr<velRenderer_Headless> makeCliRenderer(const CliOptions& options);
 
 // A command thread whose output goes to stdout as the line editor writes it. It counts
 // lines that did not parse and notices `exit`.
@@ -45,10 +43,14 @@ public:
     const char* lineEnd() const { return consoleActive ? "\r\n" : "\n"; }
 
     const CliOptions& options;
-    std::unique_ptr<velRenderer> renderer;
-    Engine engine;
-    CliController controller;
-    StdoutCliThread thread;
-    velServer server;
+    std::unique_ptr<velRenderer_Headless> renderer;
+
+private:
+    StdoutCliThread* madeThread_ = nullptr;
+
+public:
+    EngineWiring wiring;
+    Engine& engine;
+    StdoutCliThread& thread;
     bool consoleActive = false;
 };
