@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "cli/CommandGrammar.h"
+#include "cli/TokenIds.h"
 #include "engine/MessageLog.h"
-#include "engine/TokenIds.h"
 #include "render/velRenderer_Headless.h"
 
 namespace {

@@ -2,12 +2,12 @@
 // capture.
 #include <cstdlib>
 
+#include "cli/TokenIds.h"
 #include "cli/velCliThread.h"
 #include "engine/AngleText.h"
 #include "engine/Engine.h"
 #include "engine/ExecutorBlocks.h"
 #include "engine/MessageLog.h"
-#include "engine/TokenIds.h"
 #include "engine/TokenReaders.h"
 #include "render/velRenderer.h"
 

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
+#include "cli/TokenIds.h"
 #include "cli/velCliThread.h"
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
-#include "engine/TokenIds.h"
 #include "engine/TokenReaders.h"
 #include "model/ColorFile.h"
 #include "model/PlaneFit.h"

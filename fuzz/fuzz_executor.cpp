@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "cli/TokenIds.h"
 #include "engine/EngineWiring.h"
 #include "engine/MessageLog.h"
-#include "engine/TokenIds.h"
 #include "model/velModel.h"
 #include "render/NullRenderer.h"
 
