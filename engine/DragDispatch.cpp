@@ -1,4 +1,4 @@
-#include "gui/DragDispatch.h"
+#include "engine/DragDispatch.h"
 
 #include <cstdlib>
 
