@@ -2,15 +2,13 @@
 
 #include <cstdlib>
 
+#include "engine/DragAction.h"
 #include "engine/Engine.h"
 #include "model/Transform.h"
 #include "model/velModel.h"
 #include "render/velRenderer.h"
 
 namespace {
-
-enum DragCode { DragPitch = 1, DragYaw = 2, DragMarkPoints = 8, DragMeasure = 9,
-                DragPanX = 10, DragPanY = 11, DragCursor = 12, DragCursorRange = 13 };
 
 constexpr float kPi = 3.1415927f;
 
