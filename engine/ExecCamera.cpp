@@ -5,6 +5,7 @@
 #include "cli/TokenIds.h"
 #include "cli/velCliThread.h"
 #include "engine/AngleText.h"
+#include "engine/CameraStatus.h"
 #include "engine/Engine.h"
 #include "engine/ExecutorBlocks.h"
 #include "engine/MessageLog.h"
@@ -85,7 +86,6 @@ bool runCameraBlock(Engine& engine, velCliThread& line) {
         if (hasToken(line, tok::Set)) setCamera(c, line);
         else if (hasToken(line, tok::Xplane)) changeXplane(c, line);
     }
-    engine.setStatus("Camera at %f %f %f, looking towards %.1f\u00b0 pitch %+.1f\u00b0", c.x, c.y,
-                     c.z, degrees(c.yaw), degrees(c.pitch));
+    setCameraStatus(engine);
     return false;
 }
