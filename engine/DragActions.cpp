@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-
 void measureLine(Engine& engine, float x1, float y1, float x2, float y2) {
     velRenderer& r = *engine.renderer;
     const ViewParams& xs = r.views[ViewXsect];

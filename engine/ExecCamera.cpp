@@ -37,7 +37,7 @@ bool lookCamera(Engine& engine, const velCliThread& line, float r) {
 
 void setCamera(velRenderer& c, const velCliThread& line) {
     auto angle = [](const char* text) {
-        return static_cast<float>(std::atof(text) / 180.0 * 3.1415927410125732);
+        return static_cast<float>(std::atof(text) / 180.0 * double(kPi));
     };
     if (const char* t = tokenTextOr(line, tok::X, nullptr)) c.x = static_cast<float>(std::atof(t));
     if (const char* t = tokenTextOr(line, tok::Y, nullptr)) c.y = static_cast<float>(std::atof(t));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/MessageLog.h"
+#include "model/Geometry.h"
 #include "model/Svd.h"
 #include "render/velRenderer.h"
 
@@ -107,7 +108,7 @@ bool fitPlane(velModel& model) {
     // a signed zero) in the horizontal part, which would swing atan2 anywhere. Reading it
     // as +0 gives the direction exact arithmetic gives, 90.
     if (std::hypot(wn[0], wn[2]) < 1e-6f) wn[0] = wn[2] = 0.0f;
-    const float toDegrees = float(180.0 / M_PI);
+    const float toDegrees = float(180.0 / kPiDouble);
     model.dip = std::acos(std::fmin(1.0f, wn[1])) * toDegrees;
     model.dipDir = 90.0f - std::atan2(wn[0], wn[2]) * toDegrees;
     logLine(2, "Got dip = %.1f, dipDir = %.1f", double(model.dip), double(model.dipDir));
