@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "model/Geometry.h"
-#include "render/velRenderer.h"
+#include "model/SceneCamera.h"
 
 void setSavedPoint(velModel& model, const std::string& name, float x, float y, float z) {
     model.savedPoints[name] = velGenericPoint{x, y, z};
@@ -13,7 +13,7 @@ void deleteSavedPoint(velModel& model, const std::string& name) {
     model.savedPoints.erase(name);
 }
 
-void seeSavedPoint(const velModel& model, const std::string& name, velRenderer& camera) {
+void seeSavedPoint(const velModel& model, const std::string& name, SceneCamera& camera) {
     const auto found = model.savedPoints.find(name);
     if (found == model.savedPoints.end()) return;
     const velGenericPoint& p = found->second;

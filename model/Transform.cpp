@@ -6,7 +6,7 @@
 
 #include "model/Geometry.h"
 #include "model/Registration.h"
-#include "render/velRenderer.h"
+#include "model/SceneCamera.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void aboutPoint(const double l[9], const double c[3], float out[16]) {
     out[15] = 1.0f;
 }
 
-void cameraPosition(const velRenderer& camera, double c[3]) {
+void cameraPosition(const SceneCamera& camera, double c[3]) {
     c[0] = camera.x;
     c[1] = camera.y;
     c[2] = camera.z;
@@ -39,7 +39,7 @@ float matrixScale(const float m[16]) {
 
 void multiplyMatrix(float m[16], const float a[16]) { multiplyMatrix4(a, m, m); }
 
-void rotateAboutCamera(velModel& model, const velRenderer& camera, float degrees,
+void rotateAboutCamera(velModel& model, const SceneCamera& camera, float degrees,
                        RotationAxis axis) {
     const double theta = -double(degrees) * kPiDouble / 180.0;
     const double cs = std::cos(theta), sn = std::sin(theta);
@@ -69,7 +69,7 @@ void rotateAboutCamera(velModel& model, const velRenderer& camera, float degrees
     multiplyMatrix(model.affineMatrix, a);
 }
 
-void scaleAboutCamera(velModel& model, const velRenderer& camera, float factor) {
+void scaleAboutCamera(velModel& model, const SceneCamera& camera, float factor) {
     if (!(factor > 0.0f)) return;
     const double k = factor;
     const double l[9] = {k, 0, 0, 0, k, 0, 0, 0, k};

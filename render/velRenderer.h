@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/ReprojectionParams.h"
+#include "model/SceneCamera.h"
 
 class Engine;
 class velModel;
@@ -45,7 +46,8 @@ struct LightState {
 // Default NVM overlay flags: the image is shown, nothing else.
 constexpr unsigned kNvmOverlayDefault = 1;
 
-class velRenderer {
+// The scene camera (x, y, z, yaw, pitch) is the SceneCamera base.
+class velRenderer : public SceneCamera {
 public:
     velRenderer() {
         views[ViewXsect].clip = 0.15f;
@@ -73,7 +75,6 @@ public:
     // View state.
     ReprojectionParams* reprojection = nullptr;
     ViewParams views[6];
-    float x = 0.0f, y = 0.0f, z = 0.0f, yaw = 0.0f, pitch = 0.0f;
     int viewMode = ViewCaver;
     unsigned width = 640, height = 480;
     unsigned nvmOverlayFlags = kNvmOverlayDefault;
