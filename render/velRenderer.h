@@ -4,10 +4,10 @@
 // use it without linking any OpenGL code.
 #include <cstdint>
 
-#include "engine/ReprojectionParams.h"
 #include "model/SceneCamera.h"
 
 class Engine;
+struct ReprojectionParams;
 class velModel;
 struct NvmData;
 struct NvmCamera;
