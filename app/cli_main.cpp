@@ -11,7 +11,7 @@
 namespace {
 
 int finish(CliSession& session, unsigned missingScripts, bool projectFailed) {
-    unsigned failures = session.thread.parseFailures;
+    unsigned failures = session.thread.rejectedLines;
     std::fflush(stdout);
     if (failures)
         std::fprintf(stderr, "velmo-cli: %u line%s could not be parsed\n", failures,

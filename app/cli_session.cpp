@@ -9,8 +9,6 @@
 
 namespace {
 
-const char kParseFailure[] = "Unambigious command!\r\n";
-
 void echoLogLine(unsigned level, const char* text, void* user) {
     auto* session = static_cast<CliSession*>(user);
     if (level > session->options.logLevel) return;
@@ -24,8 +22,6 @@ void echoLogLine(unsigned level, const char* text, void* user) {
 
 void StdoutCliThread::write(const char* bytes, size_t count) {
     std::fwrite(bytes, 1, count, stdout);
-    if (count == sizeof kParseFailure - 1 && std::memcmp(bytes, kParseFailure, count) == 0)
-        ++parseFailures;
     velCliThread::write(bytes, count);
 }
 

@@ -13,15 +13,14 @@ class velRenderer_Headless;
 
 std::unique_ptr<velRenderer_Headless> makeCliRenderer(const CliOptions& options);
 
-// A command thread whose output goes to stdout as the line editor writes it. It counts
-// lines that did not parse and notices `exit`.
+// A command thread whose output goes to stdout as the line editor writes it. It notices
+// `exit`; the line editor counts the lines that did not parse.
 class StdoutCliThread : public velCliThread {
 public:
     using velCliThread::velCliThread;
     void write(const char* bytes, size_t count) override;
     void execute() override;
 
-    unsigned parseFailures = 0;
     bool exitRequested = false;
 };
 

@@ -56,6 +56,8 @@ public:
     MatchedToken* tokens;
     unsigned tokenCount = 0;
     bool clearAfterHelp = false;
+    // Lines Enter could not parse, counted for callers that report them (velmo-cli).
+    unsigned rejectedLines = 0;
 
 private:
     struct ParseState;
