@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "gui/TreeImages.h"
+#include "model/Geometry.h"
 #include "model/SavedPoints.h"
 #include "model/Transform.h"
 #include "model/velModel.h"
@@ -287,12 +288,11 @@ void describeTreeItem(Engine& engine, const TreeItemRef& item) {
                          static_cast<int>(model->vertexCount), static_cast<int>(model->faceCount));
     } else if (item.kind == ItemPoint) {
         const velGenericPoint& p = model->savedPoints.at(item.name);
-        const float* m = model->affineMatrix;
-        const float rx = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
-        const float ry = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-        const float rz = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+        const float in[3] = {p.x, p.y, p.z};
+        float real[3];
+        transformPoint(model->affineMatrix, in, real);
         engine.setStatus("Point %s: model (%.2f %.2f %.2f), real (%.2f %.2f %.2f)",
-                         item.name.c_str(), p.x, p.y, p.z, rx, ry, rz);
+                         item.name.c_str(), p.x, p.y, p.z, real[0], real[1], real[2]);
         model->markerPoint.x = p.x;
         model->markerPoint.y = p.y;
         model->markerPoint.z = p.z;
