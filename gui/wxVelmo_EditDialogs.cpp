@@ -4,8 +4,8 @@
 
 #include <wx/valnum.h>
 
+#include "engine/TreeCommands.h"
 #include "gui/GuiPch.h"
-#include "gui/TreeCommands.h"
 
 // Expanded entries fill the width, so they carry no centring flag (the toolkit warns
 // about the pair).
@@ -65,7 +65,9 @@ wxVelmo_EditMatrix::wxVelmo_EditMatrix(float* m, const wxString& title)
 wxVelmo_EditPoint::wxVelmo_EditPoint(const float position[3], const wxString& title,
                                      const wxString& name)
     : wxDialog(nullptr, -1, title, wxDefaultPosition, wxSize(250, 230)),
-      x(position[0]), y(position[1]), z(position[2]) {
+      x(position[0]),
+      y(position[1]),
+      z(position[2]) {
     auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "Position");
     for (float* value : {&x, &y, &z})
         box->Add(numberField(box->GetStaticBox(), value), 0, wxALL, 10);

@@ -19,7 +19,8 @@ const char kDataWildcard[] =
 
 // The chosen path as UTF-8, or empty when the user cancelled.
 std::string askPath(wxWindow* parent, const char* title, const char* wildcard, bool save) {
-    const long style = save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    const long style =
+        save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     wxFileDialog dialog(parent, title, "", "", wildcard, style);
     if (dialog.ShowModal() != wxID_OK) return {};
     return std::string(dialog.GetPath().utf8_str());
@@ -56,9 +57,9 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Tree, wxTreeCtrl)
     EVT_MENU(TreeDeletePoint, wxVelmo_Tree::OnMenuCommand)
     EVT_MENU(wxID_ANY, wxVelmo_Tree::OnMenuCommand)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-wxVelmo_Tree::wxVelmo_Tree(wxWindow* parent, Engine* eng)
+    wxVelmo_Tree::wxVelmo_Tree(wxWindow* parent, Engine* eng)
     : wxTreeCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT),
       engine(eng) {
@@ -152,7 +153,8 @@ void wxVelmo_Tree::OnMenuCommand(wxCommandEvent& event) { RunMenuCommand(event.G
 void wxVelmo_Tree::RunMenuCommand(int id) {
     const TreeOutcome out = runTreeMenuCommand(*engine, *this, id, currentItem);
     if (out.browserTitle) {
-        auto* browser = new wxVelmo_LogBrowser(wxString::FromUTF8(out.output.c_str()), out.browserTitle);
+        auto* browser =
+            new wxVelmo_LogBrowser(wxString::FromUTF8(out.output.c_str()), out.browserTitle);
         browser->ShowModal();
         browser->Destroy();
     }
@@ -204,10 +206,8 @@ void wxVelmo_Tree::EditPointDialog(bool adding) {
     if (dialog->ShowModal() == wxID_OK) {
         const std::string name(dialog->nameField->GetValue().utf8_str());
         const velGenericPoint p{dialog->x, dialog->y, dialog->z};
-        if (adding)
-            addTreePoint(*engine, a, name, p);
-        else
-            editTreePoint(*engine, a, oldName, name, p);
+        if (adding) addTreePoint(*engine, a, name, p);
+        else editTreePoint(*engine, a, oldName, name, p);
     }
     dialog->Destroy();
     ResyncModels();
@@ -218,10 +218,8 @@ void wxVelmo_Tree::LoadData(bool append) {
     const std::string path = askPath(this, "Open model file", kDataWildcard, false);
     velModel* model = treeModel(*engine, currentItem.index);
     if (path.empty() || !model) return;
-    if (model->loadFile(path.c_str(), append, nullptr))
-        engine->redraw = 1;
-    else
-        engine->setStatus("Cannot load model '%s': '%s'", path.c_str(), lastError());
+    if (model->loadFile(path.c_str(), append, nullptr)) engine->redraw = 1;
+    else engine->setStatus("Cannot load model '%s': '%s'", path.c_str(), lastError());
 }
 
 void wxVelmo_Tree::SaveData(bool selectionOnly) {

@@ -6,7 +6,7 @@
 
 #include <wx/treectrl.h>
 
-#include "gui/TreeCommands.h"
+#include "engine/TreeCommands.h"
 
 class Engine;
 

@@ -1,9 +1,9 @@
-#include "gui/TreeImages.h"
+#include "engine/TreeImages.h"
 
 #include <cstdio>
 
 #include "engine/Engine.h"
-#include "gui/TreeCommands.h"
+#include "engine/TreeCommands.h"
 #include "model/velModel.h"
 #include "nvm/NvmData.h"
 

@@ -18,18 +18,44 @@ class velModel;
 
 enum ItemKind { ItemCategory = 0, ItemModel = 1, ItemPoint = 2, ItemImage = 3 };
 
-// Context-menu ids; their actions are listed at runTreeMenuCommand.
+// Context-menu ids; the command text of each is in the table of TreeCommands.cpp.
 enum TreeMenuId {
-    TreeAddPoint = 1, TreeDeletePoint = 2, TreeEditPoint = 3,
-    TreeDisplayNone = 4, TreeDisplayPoints = 5, TreeDisplayFaces = 6, TreeDisplayEdges = 7,
-    TreeFitPlane = 8, TreeSaveSelection = 9, TreeResetSelection = 10, TreeDeleteSelection = 11,
-    TreeModelInfo = 12, TreeAppendData = 13, TreeReplaceData = 14, TreeSaveModel = 15,
-    TreeComputeNormals = 16, TreeSetGray = 17, TreeMatrix = 18, TreeResetTransform = 19,
-    TreeTransformToMaster = 20, TreeSetMaster = 21, TreeResync = 22,
-    TreeOrderName = 23, TreeOrderIndex = 24, TreeOrderSeen = 25, TreeOrderDepth = 26,
-    TreeOrderDistance = 27, TreeRevert = 28, TreeEditWithMouse = 29, TreeStopEditing = 30,
-    TreeImageInfo = 31, TreeAssumePose = 32, TreeSelectSeen = 33, TreeRecolorSeen = 34,
-    TreeDeleteInvisible = 35, TreeGrayInvisible = 36,
+    TreeAddPoint = 1,
+    TreeDeletePoint = 2,
+    TreeEditPoint = 3,
+    TreeDisplayNone = 4,
+    TreeDisplayPoints = 5,
+    TreeDisplayFaces = 6,
+    TreeDisplayEdges = 7,
+    TreeFitPlane = 8,
+    TreeSaveSelection = 9,
+    TreeResetSelection = 10,
+    TreeDeleteSelection = 11,
+    TreeModelInfo = 12,
+    TreeAppendData = 13,
+    TreeReplaceData = 14,
+    TreeSaveModel = 15,
+    TreeComputeNormals = 16,
+    TreeSetGray = 17,
+    TreeMatrix = 18,
+    TreeResetTransform = 19,
+    TreeTransformToMaster = 20,
+    TreeSetMaster = 21,
+    TreeResync = 22,
+    TreeOrderName = 23,
+    TreeOrderIndex = 24,
+    TreeOrderSeen = 25,
+    TreeOrderDepth = 26,
+    TreeOrderDistance = 27,
+    TreeRevert = 28,
+    TreeEditWithMouse = 29,
+    TreeStopEditing = 30,
+    TreeImageInfo = 31,
+    TreeAssumePose = 32,
+    TreeSelectSeen = 33,
+    TreeRecolorSeen = 34,
+    TreeDeleteInvisible = 35,
+    TreeGrayInvisible = 36,
 };
 
 // What one tree item stands for.
@@ -69,14 +95,22 @@ bool treeItemCurrent(const Engine& engine, const TreeItemRef& item);
 std::vector<std::string> treeCommandTexts(int id, int a, int masterModel,
                                           const std::string& fileName);
 
-enum class TreeDialog { None, SaveSelection, AppendData, ReplaceData, SaveModel, Matrix,
-                        AddPoint, EditPoint };
+enum class TreeDialog {
+    None,
+    SaveSelection,
+    AppendData,
+    ReplaceData,
+    SaveModel,
+    Matrix,
+    AddPoint,
+    EditPoint
+};
 
 // What the shell does after a menu command.
 struct TreeOutcome {
     TreeDialog dialog = TreeDialog::None;
-    std::string output;                 // what the last command printed
-    const char* browserTitle = nullptr; // show output in a log browser with this title
+    std::string output;                  // what the last command printed
+    const char* browserTitle = nullptr;  // show output in a log browser with this title
     bool resyncModels = false;
     bool resyncImages = false;
 };
@@ -84,8 +118,7 @@ struct TreeOutcome {
 // Runs a context-menu command on an item: its command texts through the Engine's
 // runFormatted ("Executing: ..." in the output), or the direct change of state. Ids that
 // are not in the item's menu, and out-of-date items, run nothing.
-TreeOutcome runTreeMenuCommand(Engine& engine, TreeState& state, int id,
-                               const TreeItemRef& item);
+TreeOutcome runTreeMenuCommand(Engine& engine, TreeState& state, int id, const TreeItemRef& item);
 
 // Whether a point name can be stored: not empty and without blanks, because commands
 // and saved projects name a point by one word ("model 0 point NAME see").
@@ -116,8 +149,8 @@ std::string modelItemLabel(const Engine& engine, int index, int editedModel);
 
 // The "Images" branch in model 0's camera order: one row per camera.
 struct TreeImageRow {
-    int index;             // the camera's index in the reconstruction
-    std::string label;     // "name (seen)" or the name alone
+    int index;          // the camera's index in the reconstruction
+    std::string label;  // "name (seen)" or the name alone
     std::string fileName;
 };
 std::vector<TreeImageRow> treeImageRows(const Engine& engine);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/TreeCommands.h"
+#include "engine/TreeCommands.h"
 #include "model/SavedPoints.h"
 #include "nvm/NvmData.h"
 #include "support/EngineFixture.h"
@@ -15,7 +15,8 @@
 
 namespace {
 
-const char* const kTetra = "OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 1 2\n3 0 1 3\n3 0 2 3\n3 1 2 3\n";
+const char* const kTetra =
+    "OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 1 2\n3 0 1 3\n3 0 2 3\n3 1 2 3\n";
 
 using Texts = std::vector<std::string>;
 
@@ -24,13 +25,20 @@ std::string flatten(const std::vector<TreeMenuEntry>& menu) {
     for (const TreeMenuEntry& e : menu) {
         if (e.id == TreeSubmenu) out += std::string("[") + e.label + ": ";
         else if (e.id == TreeSubmenuEnd) out += "] ";
-        else out += std::to_string(e.id) + " " + e.label + (*e.help ? std::string(" {") + e.help + "}" : "") + "; ";
+        else
+            out += std::to_string(e.id) + " " + e.label +
+                   (*e.help ? std::string(" {") + e.help + "}" : "") + "; ";
     }
     return out;
 }
 
 TEST(TreeMenus, EveryKindOffersItsItemsInOrder) {
-    struct Case { int kind; bool images; bool editing; const char* menu; };
+    struct Case {
+        int kind;
+        bool images;
+        bool editing;
+        const char* menu;
+    };
     const Case cases[] = {
         {ItemCategory, false, false, "22 Resync tree; "},
         {ItemCategory, true, false,
@@ -65,7 +73,9 @@ TEST(TreeMenus, EveryKindOffersItsItemsInOrder) {
 TEST(TreeMenus, CommandTextOfEveryId) {
     // a = 3, master model 2, model 3's file "dir/cave.off".
     const std::vector<std::pair<int, Texts>> cases = {
-        {1, {}}, {2, {}}, {3, {}},
+        {1, {}},
+        {2, {}},
+        {3, {}},
         {4, {"model 3 display none\n"}},
         {5, {"model 3 display points\n"}},
         {6, {"model 3 display faces\n"}},
@@ -75,27 +85,33 @@ TEST(TreeMenus, CommandTextOfEveryId) {
         {10, {"model 3 selection reset\n"}},
         {11, {"model 3 selection delete\n"}},
         {12, {"model 3 info\n"}},
-        {13, {}}, {14, {}}, {15, {}},
+        {13, {}},
+        {14, {}},
+        {15, {}},
         {16, {"model 3 compute-normals\n"}},
         {17, {"model 3 recolor 192 192 192 255\n"}},
         {18, {}},
         {19, {"model 3 transform matrix x 1 0 0 0 y 0 1 0 0 z 0 0 1 0\n"}},
         {20, {"model 3 transform to 2\n"}},
-        {21, {}}, {22, {}},
+        {21, {}},
+        {22, {}},
         {23, {"model 0 nvm camera order-by name\n"}},
         {24, {"model 0 nvm camera order-by index\n"}},
         {25, {"model 0 nvm camera order-by seen\n"}},
         {26, {"model 0 nvm camera order-by depth\n"}},
         {27, {"model 0 nvm camera order-by distance\n"}},
         {28, {"model 3 load from dir/cave.off\n"}},
-        {29, {}}, {30, {}},
+        {29, {}},
+        {30, {}},
         {31, {"model 0 nvm camera 3 diag info\n"}},
         {32, {"model 0 nvm camera 3 see\n", "view switch caver\n"}},
         {33, {"model 0 nvm camera 3 reproject mark-projectable\n"}},
         {34, {"model 0 nvm camera 3 reproject recolor-projectable\n"}},
         {35, {"model 0 nvm camera 3 reproject delete-unprojectable\n"}},
         {36, {"model 0 nvm camera 3 reproject gray-unprojectable\n"}},
-        {0, {}}, {37, {}}, {-1, {}},
+        {0, {}},
+        {37, {}},
+        {-1, {}},
     };
     for (const auto& [id, texts] : cases)
         EXPECT_EQ(treeCommandTexts(id, 3, 2, "dir/cave.off"), texts) << "id " << id;
@@ -132,7 +148,8 @@ protected:
 
 TEST_F(TreeCommands, ModelCommandsRunAsEchoedCommandText) {
     TreeOutcome out = menu(TreeDisplayPoints, modelItem(1));
-    EXPECT_EQ(out.output.rfind("Executing: model 1 display points\nmodel 1 display points\r\n", 0), 0u)
+    EXPECT_EQ(out.output.rfind("Executing: model 1 display points\nmodel 1 display points\r\n", 0),
+              0u)
         << out.output;
     EXPECT_TRUE(model(1).flags & ShowPoints);
     EXPECT_FALSE(out.resyncModels || out.resyncImages);
@@ -188,9 +205,12 @@ TEST_F(TreeCommands, RevertReloadsTheSourceFileAndResyncs) {
 
 TEST_F(TreeCommands, DialogIdsAskForTheirDialogAndRunNothing) {
     const std::pair<int, TreeDialog> cases[] = {
-        {TreeSaveSelection, TreeDialog::SaveSelection}, {TreeAppendData, TreeDialog::AppendData},
-        {TreeReplaceData, TreeDialog::ReplaceData},     {TreeSaveModel, TreeDialog::SaveModel},
-        {TreeMatrix, TreeDialog::Matrix},               {TreeAddPoint, TreeDialog::AddPoint},
+        {TreeSaveSelection, TreeDialog::SaveSelection},
+        {TreeAppendData, TreeDialog::AppendData},
+        {TreeReplaceData, TreeDialog::ReplaceData},
+        {TreeSaveModel, TreeDialog::SaveModel},
+        {TreeMatrix, TreeDialog::Matrix},
+        {TreeAddPoint, TreeDialog::AddPoint},
     };
     for (const auto& [id, dialog] : cases) {
         TreeOutcome out = menu(id, modelItem(0));
@@ -205,9 +225,12 @@ TEST_F(TreeCommands, DialogIdsAskForTheirDialogAndRunNothing) {
 TEST_F(TreeCommands, IdsOutsideTheItemsMenuDoNothing) {
     setSavedPoint(model(0), "a", 1, 2, 3);
     const std::pair<int, TreeItemRef> cases[] = {
-        {TreeDisplayNone, pointItem(0, "a")},     {TreeAssumePose, modelItem(0)},
-        {TreeSetMaster, TreeItemRef{}},           {TreeOrderName, modelItem(0)},
-        {99, modelItem(0)},                       {0, modelItem(0)},
+        {TreeDisplayNone, pointItem(0, "a")},
+        {TreeAssumePose, modelItem(0)},
+        {TreeSetMaster, TreeItemRef{}},
+        {TreeOrderName, modelItem(0)},
+        {99, modelItem(0)},
+        {0, modelItem(0)},
     };
     for (const auto& [id, item] : cases) {
         TreeOutcome out = menu(id, item);
@@ -220,7 +243,8 @@ TEST_F(TreeCommands, IdsOutsideTheItemsMenuDoNothing) {
 
 TEST_F(TreeCommands, OrderCommandsWithoutReconstructionReportThroughTheOutput) {
     TreeOutcome out = menu(TreeOrderName, TreeItemRef{});
-    EXPECT_EQ(out.output.rfind("Executing: model 0 nvm camera order-by name\n", 0), 0u) << out.output;
+    EXPECT_EQ(out.output.rfind("Executing: model 0 nvm camera order-by name\n", 0), 0u)
+        << out.output;
     EXPECT_TRUE(out.resyncImages);
     out = menu(TreeResync, TreeItemRef{});
     EXPECT_TRUE(out.resyncModels && out.resyncImages);
@@ -272,13 +296,15 @@ TEST_F(TreeCommands, AddEditAndDeletePoints) {
 }
 
 TEST(TreePointNames, OneWordOnlyBecauseCommandsNamePointsByAWord) {
-    for (const char* good : {"a", "st1", "P.12", "\xC3\xA9tage"}) EXPECT_TRUE(pointNameUsable(good)) << good;
-    for (const char* bad : {"", " ", "a b", "a\tb", "end ", "x\n"}) EXPECT_FALSE(pointNameUsable(bad)) << bad;
+    for (const char* good : {"a", "st1", "P.12", "\xC3\xA9tage"})
+        EXPECT_TRUE(pointNameUsable(good)) << good;
+    for (const char* bad : {"", " ", "a b", "a\tb", "end ", "x\n"})
+        EXPECT_FALSE(pointNameUsable(bad)) << bad;
 }
 
 TEST_F(TreeCommands, MatrixReplacesOrComposes) {
     float working[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    working[13] = 2;  // row y, column 3: the y translation
+    working[13] = 2;               // row y, column 3: the y translation
     model(0).affineMatrix[0] = 3;  // current: scale x by 3
     ASSERT_TRUE(applyTreeMatrix(f.engine, 0, working, true));
     EXPECT_EQ(model(0).affineMatrix[0], 3.0f);  // the scale stays, the shift follows it
@@ -376,7 +402,8 @@ TEST_F(TreeImages, SelectingAnImageDescribesIt) {
 
 TEST_F(TreeImages, ImageCommandsNameTheCamerasIndex) {
     TreeOutcome out = menu(TreeGrayInvisible, imageItem(2));
-    EXPECT_EQ(out.output.rfind("Executing: model 0 nvm camera 2 reproject gray-unprojectable\n", 0), 0u)
+    EXPECT_EQ(out.output.rfind("Executing: model 0 nvm camera 2 reproject gray-unprojectable\n", 0),
+              0u)
         << out.output;
     out = menu(TreeImageInfo, imageItem(1));
     EXPECT_STREQ(out.browserTitle, "NVM Camera Information");

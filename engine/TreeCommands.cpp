@@ -1,11 +1,11 @@
-#include "gui/TreeCommands.h"
+#include "engine/TreeCommands.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 
 #include "engine/Engine.h"
-#include "gui/TreeImages.h"
+#include "engine/TreeImages.h"
 #include "model/Geometry.h"
 #include "model/SavedPoints.h"
 #include "model/Transform.h"
@@ -112,7 +112,8 @@ const IndexCommand kIndexCommands[] = {
 };
 
 bool inMenu(const std::vector<TreeMenuEntry>& menu, int id) {
-    return std::any_of(menu.begin(), menu.end(), [id](const TreeMenuEntry& e) { return e.id == id; });
+    return std::any_of(menu.begin(), menu.end(),
+                       [id](const TreeMenuEntry& e) { return e.id == id; });
 }
 
 // Every id the item's kind offers, whichever variant of its menu was shown.
@@ -170,10 +171,8 @@ std::vector<TreeMenuEntry> treeMenuEntries(int kind, bool imagesItem, bool editi
         break;
     case ItemModel:
         append(menu, kModelMenuHead);
-        if (editing)
-            menu.push_back({TreeStopEditing, "Stop editing", ""});
-        else
-            menu.push_back({TreeEditWithMouse, "Edit with mouse", ""});
+        if (editing) menu.push_back({TreeStopEditing, "Stop editing", ""});
+        else menu.push_back({TreeEditWithMouse, "Edit with mouse", ""});
         append(menu, kModelMenuTail);
         break;
     case ItemPoint: append(menu, kPointMenu); break;
@@ -212,8 +211,7 @@ std::vector<std::string> treeCommandTexts(int id, int a, int masterModel,
     return {};
 }
 
-TreeOutcome runTreeMenuCommand(Engine& engine, TreeState& state, int id,
-                               const TreeItemRef& item) {
+TreeOutcome runTreeMenuCommand(Engine& engine, TreeState& state, int id, const TreeItemRef& item) {
     TreeOutcome out;
     if (!offeredFor(item.kind, id)) return out;
     if (!treeItemCurrent(engine, item)) {
@@ -267,10 +265,8 @@ bool deleteTreePoint(Engine& engine, int model, const std::string& name) {
 bool applyTreeMatrix(Engine& engine, int model, const float working[16], bool compose) {
     velModel* m = treeModel(engine, model);
     if (!m) return false;
-    if (compose)
-        multiplyMatrix(m->affineMatrix, working);
-    else
-        std::copy(working, working + 16, m->affineMatrix);
+    if (compose) multiplyMatrix(m->affineMatrix, working);
+    else std::copy(working, working + 16, m->affineMatrix);
     engine.redraw = 1;
     return true;
 }
@@ -303,7 +299,8 @@ void describeTreeItem(Engine& engine, const TreeItemRef& item) {
 
 std::vector<std::string> activationTexts(const TreeItemRef& item) {
     if (item.kind == ItemPoint)
-        return {format("model %d point ", item.index) + item.name + " see\n", "view switch caver\n"};
+        return {format("model %d point ", item.index) + item.name + " see\n",
+                "view switch caver\n"};
     if (item.kind == ItemImage)
         return {format("model 0 nvm camera %d set-active\n", item.index), "view switch nvmcam\n"};
     return {};
