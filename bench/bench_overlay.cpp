@@ -31,6 +31,7 @@
 
 #include "ProcStatus.h"
 #include "engine/MessageLog.h"
+#include "engine/ReprojectionParams.h"
 #include "model/velModel.h"
 #include "nvm/JpegDecoder.h"
 #include "nvm/NvmData.h"
