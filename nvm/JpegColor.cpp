@@ -15,9 +15,16 @@ inline uint32_t clampByte(int v)
     return uint32_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// A run of pixels as 32-bit words R | G << 8 | B << 16: a loop the compiler vectorises.
+// Words are stored as they lie in memory, which gives R, G, B (, A) in that order only
+// on a little-endian processor.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel words assume little-endian byte order");
+
+constexpr unsigned kRun = 256;
+
+// A run of pixels as 32-bit words R | G << 8 | B << 16 | fill: a loop the compiler
+// vectorises.
 VELMO_SIMD_CLONES
-void convertRun(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, unsigned n, uint32_t* words)
+void convertRun(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, unsigned n, uint32_t fill, uint32_t* words)
 {
     for (unsigned x = 0; x < n; ++x) {
         int l = 256 * y[x] + 128;
@@ -25,7 +32,7 @@ void convertRun(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, unsigned
         uint32_t r = clampByte((l + 359 * v) >> 8);
         uint32_t g = clampByte((l - 88 * u - 183 * v) >> 8);
         uint32_t b = clampByte((l + 454 * u) >> 8);
-        words[x] = r | g << 8 | b << 16;
+        words[x] = r | g << 8 | b << 16 | fill;
     }
 }
 
@@ -63,11 +70,10 @@ unsigned packWordsFast(const uint32_t* words, unsigned n, uint8_t* out)
 
 void jpegYccToRgbRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, unsigned width, uint8_t* rgb)
 {
-    constexpr unsigned kRun = 256;
     uint32_t words[kRun];
     for (unsigned x0 = 0; x0 < width; x0 += kRun) {
         unsigned n = width - x0 < kRun ? width - x0 : kRun;
-        convertRun(y + x0, cb + x0, cr + x0, n, words);
+        convertRun(y + x0, cb + x0, cr + x0, n, 0, words);
         uint8_t* out = rgb + size_t(x0) * 3;
         // Four-byte stores that overlap by one; the row's last pixel goes byte by byte
         // so nothing is written past its end.
@@ -79,5 +85,16 @@ void jpegYccToRgbRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uns
             uint8_t* p = out + 3 * (n - 1);
             p[0] = uint8_t(w), p[1] = uint8_t(w >> 8), p[2] = uint8_t(w >> 16);
         }
+    }
+}
+
+void jpegYccToRgbaRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, unsigned width, uint8_t alpha,
+                      uint8_t* rgba)
+{
+    uint32_t words[kRun];
+    for (unsigned x0 = 0; x0 < width; x0 += kRun) {
+        unsigned n = width - x0 < kRun ? width - x0 : kRun;
+        convertRun(y + x0, cb + x0, cr + x0, n, uint32_t(alpha) << 24, words);
+        std::memcpy(rgba + size_t(x0) * 4, words, size_t(n) * 4);
     }
 }

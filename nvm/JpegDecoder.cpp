@@ -29,29 +29,25 @@ JpegDecoder::~JpegDecoder()
     release();
 }
 
-void* JpegDecoder::allocate(size_t bytes)
-{
-    return allocFn(bytes);
-}
-
-void JpegDecoder::freeBlock(void* p)
-{
-    if (p) releaseFn(p);
-}
-
-void JpegDecoder::release()
-{
-    for (JpegComponent& c : comps) {
-        freeBlock(c.plane);
-        c.plane = nullptr;
-    }
-    freeBlock(rgb);
-    rgb = nullptr;
-}
-
 int JpegDecoder::decode(const uint8_t* bytes, size_t length)
 {
-    release();
+    rgbaTarget_ = nullptr;
+    return start(bytes, length);
+}
+
+int JpegDecoder::decodeRgba(const uint8_t* bytes, size_t length, JpegRgbaTarget& target, uint8_t alpha)
+{
+    rgbaTarget_ = &target;
+    rgbaAlpha_ = alpha;
+    int result = start(bytes, length);
+    rgbaTarget_ = nullptr;
+    if (result == jpegOk && componentCount == 3) dropImage();
+    return result;
+}
+
+int JpegDecoder::start(const uint8_t* bytes, size_t length)
+{
+    dropImage();
     // Everything but the Huffman tables starts from zero; a table only counts once a
     // DHT segment has filled all of it.
     status = jpegOk;
@@ -73,7 +69,7 @@ int JpegDecoder::decode(const uint8_t* bytes, size_t length)
     remaining = length - 2;
     status = parseMarkers();
     if (status == jpegScanDone) status = finishImage();
-    if (status != jpegOk) release();
+    if (status != jpegOk) dropImage();
     return status;
 }
 
@@ -176,7 +172,7 @@ int JpegDecoder::allocatePlanes()
         c.plane = static_cast<uint8_t*>(allocate(size_t(c.stride) * c.rows));
         if (!c.plane) return jpegOutOfMemory;
     }
-    if (componentCount == 3) {
+    if (componentCount == 3 && !rgbaTarget_) {
         rgb = static_cast<uint8_t*>(allocate(size_t(width) * height * 3));
         if (!rgb) return jpegOutOfMemory;
     }

@@ -41,6 +41,18 @@ struct JpegComponent {
     uint8_t* plane;
 };
 
+// Where decodeRgba puts the picture. rows() is asked once, after the scan has decoded
+// and only colour conversion is left, for the first of `height` rows of at least
+// width * 4 bytes each, rowBytes apart; the decoder writes R, G, B, A into the first
+// width * 4 bytes of each and nothing else. Null makes the decode fail with
+// jpegOutOfMemory.
+struct JpegRgbaTarget {
+    virtual uint8_t* rows(unsigned width, unsigned height, size_t& rowBytes) = 0;
+
+  protected:
+    ~JpegRgbaTarget() = default;
+};
+
 struct JpegDecoder {
     // A forged frame header may claim up to 65535 x 65535 pixels; beyond this many
     // pixels the image is refused as unsupported instead of allocated.
@@ -53,8 +65,14 @@ struct JpegDecoder {
 
     // Decodes one image; the decoder can be used again after release().
     int decode(const uint8_t* bytes, size_t length);
-    // Frees the component planes and the RGB buffer (safe to call twice).
+    // Like decode, but a colour image goes as RGBA (A = alpha) into the rows `target`
+    // gives instead of into rgb, which stays null, and its planes are let go as soon as
+    // it is there. A grey image is decoded as by decode and the target is not asked.
+    int decodeRgba(const uint8_t* bytes, size_t length, JpegRgbaTarget& target, uint8_t alpha);
+    // Frees the component planes, the RGB buffer and the kept blocks (safe to call twice).
     void release();
+    // Bytes held in blocks kept for the next image (see recycleBlocks).
+    size_t keptBytes() const;
 
     // After a successful decode: three components give rgb (width*height*3, rows top
     // down); one component gives a compact width*height grey plane.
@@ -63,6 +81,13 @@ struct JpegDecoder {
     JpegAllocFn allocFn;
     JpegReleaseFn releaseFn;
     uint64_t maxPixels = kDefaultMaxPixels;
+    // With recycleBlocks set, the blocks of one image are kept when the next decode
+    // starts (or a decode fails) and handed out again for requests they can hold: a
+    // decoder used for image after image then writes into memory it has touched before,
+    // which costs far less than fresh pages on the machines this runs on. Kept blocks
+    // are larger than some requests, so leave this off where a sanitizer should see
+    // every overrun at the exact end of a block.
+    bool recycleBlocks = false;
 
     int status = jpegOk;
     unsigned width = 0, height = 0;
@@ -101,6 +126,23 @@ struct JpegDecoder {
     JpegAcValue acValues[2][1 << kAcValueBits];
 
   private:
+    struct Block {
+        void* p;
+        size_t capacity;
+    };
+    // Six at most are live at once (three planes, one being enlarged, the RGB buffer and
+    // a row of scratch); as many stay kept.
+    static constexpr unsigned kBlockSlots = 8;
+    Block liveBlocks_[kBlockSlots] = {};
+    Block keptBlocks_[kBlockSlots] = {};
+    JpegRgbaTarget* rgbaTarget_ = nullptr;
+    uint8_t rgbaAlpha_ = 255;
+
+    int start(const uint8_t* bytes, size_t length);
+    void dropImage();
+    Block takeKept(size_t bytes);
+    void keep(Block b);
+    int convertColour(const bool* lastDown, uint8_t* scratch);
     int parseMarkers();
     int readFrame();
     int readHuffmanTables();

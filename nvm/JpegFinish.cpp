@@ -1,5 +1,6 @@
 // After the scan: subsampled planes are enlarged to the image size and the three
-// components turned into RGB; a grey image is packed into a compact plane.
+// components turned into RGB (or RGBA for a target); a grey image is packed into a
+// compact plane.
 #include <cstring>
 
 #include "nvm/JpegColor.h"
@@ -75,12 +76,30 @@ int JpegDecoder::finishImage()
     }
     auto* scratch = static_cast<uint8_t*>(allocate(size_t(width) * 3));
     if (!scratch) return jpegOutOfMemory;
+    int r = convertColour(lastDown, scratch);
+    freeBlock(scratch);
+    return r;
+}
+
+// Into rgb, or as RGBA into the rows of the target, asked for them only now that
+// nothing can fail any more but the target itself.
+int JpegDecoder::convertColour(const bool* lastDown, uint8_t* scratch)
+{
+    uint8_t* out = rgb;
+    size_t rowBytes = size_t(width) * 3;
+    if (rgbaTarget_) {
+        out = rgbaTarget_->rows(width, height, rowBytes);
+        if (!out || rowBytes < size_t(width) * 4) return jpegOutOfMemory;
+    }
     for (unsigned row = 0; row < height; ++row) {
         const uint8_t* y = imageRow(comps[0], lastDown[0], row, scratch);
         const uint8_t* cb = imageRow(comps[1], lastDown[1], row, scratch + width);
         const uint8_t* cr = imageRow(comps[2], lastDown[2], row, scratch + 2 * size_t(width));
-        jpegYccToRgbRow(y, cb, cr, width, rgb + size_t(row) * width * 3);
+        uint8_t* line = out + size_t(row) * rowBytes;
+        if (rgbaTarget_)
+            jpegYccToRgbaRow(y, cb, cr, width, rgbaAlpha_, line);
+        else
+            jpegYccToRgbRow(y, cb, cr, width, line);
     }
-    freeBlock(scratch);
     return jpegOk;
 }

@@ -348,3 +348,84 @@ TEST(JpegDecoder, ReleasesThroughItsAllocatorAndSurvivesFailingOnes)
         EXPECT_EQ(d->rgb, nullptr);
     }
 }
+
+namespace {
+
+// Rows for decodeRgba four bytes longer than the pixels, the extra bytes set to a guard
+// value that must survive the decode.
+struct GuardedRows final : JpegRgbaTarget {
+    static constexpr uint8_t kGuard = 0xA5;
+    std::vector<uint8_t> bytes;
+    size_t stride = 0;
+    bool asked = false;
+    uint8_t* rows(unsigned width, unsigned height, size_t& rowBytes) override
+    {
+        asked = true;
+        stride = rowBytes = size_t(width) * 4 + 4;
+        bytes.assign(stride * height, kGuard);
+        return bytes.data();
+    }
+};
+
+}  // namespace
+
+TEST(JpegDecoder, RecyclingDecoderGivesEachImageOfASequenceAsAFreshOneDoes)
+{
+    static int live = 0, calls = 0;
+    auto alloc = [](size_t n) -> void* {
+        ++calls;
+        ++live;
+        return std::malloc(n);
+    };
+    auto release = [](void* p) {
+        --live;
+        std::free(p);
+    };
+    auto d = std::make_unique<JpegDecoder>();
+    d->allocFn = alloc;
+    d->releaseFn = release;
+    d->recycleBlocks = true;
+    // Sizes and samplings change from one image to the next, with a grey image and a
+    // refused one in between; kept blocks of every size get handed out again.
+    const char* names[] = {"leuven_crop.jpg",          "video-001.q50.420.jpeg", "video-005.gray.q50.2x2.jpeg",
+                           "video-001.q50.444.jpeg",   "video-001.q50.420.progressive.jpeg",
+                           "video-001.q50.411.jpeg",   "leuven_crop.jpg",        "video-001.221212.jpeg"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> b = readFile(dataPath(name));
+        int fresh = -1;
+        const Image want = decodeOurs(b, &fresh);
+        ASSERT_EQ(d->decode(b.data(), b.size()), fresh);
+        if (fresh != jpegOk) continue;
+        const uint8_t* got = want.channels == 3 ? d->rgb : d->grey();
+        ASSERT_EQ(std::memcmp(got, want.pixels.data(), want.pixels.size()), 0);
+
+        GuardedRows rows;
+        ASSERT_EQ(d->decodeRgba(b.data(), b.size(), rows, 77), jpegOk);
+        EXPECT_EQ(rows.asked, want.channels == 3);
+        if (want.channels == 1) {
+            EXPECT_EQ(std::memcmp(d->grey(), want.pixels.data(), want.pixels.size()), 0);
+            continue;
+        }
+        EXPECT_EQ(d->rgb, nullptr);
+        for (unsigned y = 0; y < want.height; ++y) {
+            const uint8_t* row = rows.bytes.data() + y * rows.stride;
+            for (unsigned x = 0; x < want.width; ++x) {
+                const uint8_t* w = want.pixels.data() + (size_t(y) * want.width + x) * 3;
+                ASSERT_EQ(std::memcmp(row + 4 * x, w, 3), 0) << x << "," << y;
+                ASSERT_EQ(row[4 * x + 3], 77);
+            }
+            for (size_t i = size_t(want.width) * 4; i < rows.stride; ++i) ASSERT_EQ(row[i], GuardedRows::kGuard);
+        }
+    }
+    // The same image again takes nothing new from the allocator.
+    const std::vector<uint8_t> b = readFile(dataPath("video-001.q50.420.jpeg"));
+    ASSERT_EQ(d->decode(b.data(), b.size()), jpegOk);
+    calls = 0;
+    ASSERT_EQ(d->decode(b.data(), b.size()), jpegOk);
+    EXPECT_EQ(calls, 0);
+    EXPECT_GT(d->keptBytes(), 0u);
+    d->release();
+    EXPECT_EQ(live, 0);
+    EXPECT_EQ(d->keptBytes(), 0u);
+}
