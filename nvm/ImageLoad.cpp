@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <utility>
 
 #include "engine/MessageLog.h"
 #include "nvm/JpegDecoder.h"
@@ -16,9 +16,6 @@ constexpr uint8_t kTexelAlpha = 200;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
-};
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
 };
 
 // Running out of memory for the file or the texture ends the program.
@@ -32,41 +29,83 @@ void* mustAllocate(size_t bytes)
     return p;
 }
 
-// Whole file into memory; size 0 when it is empty or no regular file (a directory
-// opens for reading here but has no size to speak of).
-std::unique_ptr<uint8_t, FreeDeleter> readWholeFile(std::FILE* f, size_t& size)
+// Malloc'd bytes that only grow; growing drops the contents, which nobody needs then.
+class GrowingBuffer {
+  public:
+    GrowingBuffer() = default;
+    ~GrowingBuffer() { std::free(data_); }
+    GrowingBuffer(const GrowingBuffer&) = delete;
+    GrowingBuffer& operator=(const GrowingBuffer&) = delete;
+
+    uint8_t* reserve(size_t bytes)
+    {
+        if (data_ && bytes <= capacity_) return data_;
+        std::free(std::exchange(data_, nullptr));
+        data_ = static_cast<uint8_t*>(mustAllocate(bytes));
+        capacity_ = bytes;
+        return data_;
+    }
+    uint8_t* take()
+    {
+        capacity_ = 0;
+        return std::exchange(data_, nullptr);
+    }
+    uint8_t* data() const { return data_; }
+    size_t capacity() const { return capacity_; }
+
+  private:
+    uint8_t* data_ = nullptr;
+    size_t capacity_ = 0;
+};
+
+// Whole file into `bytes`; 0 when it is empty or no regular file (a directory opens
+// for reading here but has no size to speak of).
+size_t readWholeFile(std::FILE* f, GrowingBuffer& bytes)
 {
-    size = 0;
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return nullptr;
-    std::unique_ptr<uint8_t, FreeDeleter> bytes(static_cast<uint8_t*>(mustAllocate(size_t(st.st_size))));
-    size = std::fread(bytes.get(), 1, size_t(st.st_size), f);
-    return bytes;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return 0;
+    return std::fread(bytes.reserve(size_t(st.st_size)), 1, size_t(st.st_size), f);
 }
 
-void fillTexels(const JpegDecoder& d, uint8_t* out, unsigned bufferWidth, unsigned bufferHeight)
+void fillBlack(uint8_t* texels, size_t count)
 {
-    for (unsigned y = 0; y < bufferHeight; ++y) {
-        uint8_t* row = out + size_t(y) * bufferWidth * 4;
-        unsigned filled = 0;
-        if (y < d.height) {
-            const uint8_t* src = d.rgb + size_t(y) * d.width * 3;
-            for (unsigned x = 0; x < d.width; ++x) {
-                row[4 * x + 0] = src[3 * x + 0];
-                row[4 * x + 1] = src[3 * x + 1];
-                row[4 * x + 2] = src[3 * x + 2];
-                row[4 * x + 3] = kTexelAlpha;
-            }
-            filled = d.width;
-        }
-        for (unsigned x = filled; x < bufferWidth; ++x) {
-            row[4 * x + 0] = row[4 * x + 1] = row[4 * x + 2] = 0;
-            row[4 * x + 3] = kTexelAlpha;
-        }
-    }
+    const uint8_t black[4] = {0, 0, 0, kTexelAlpha};
+    for (size_t i = 0; i < count; ++i) std::memcpy(texels + 4 * i, black, 4);
 }
+
+// Gives the decoder the rows of a bufferWidth x bufferHeight texel buffer whose padding
+// right of and below the picture has been written already: a reused buffer still holds
+// the last photograph there.
+class TexelTarget final : public JpegRgbaTarget {
+  public:
+    TexelTarget(GrowingBuffer& texels, bool padToPowerOfTwo) : texels_(texels), pad_(padToPowerOfTwo) {}
+
+    uint8_t* rows(unsigned width, unsigned height, size_t& rowBytes) override
+    {
+        bufferWidth = pad_ ? nextPowerOfTwo(width) : width;
+        bufferHeight = pad_ ? nextPowerOfTwo(height) : height;
+        rowBytes = size_t(bufferWidth) * 4;
+        uint8_t* t = texels_.reserve(rowBytes * bufferHeight);
+        for (unsigned y = 0; y < height && width < bufferWidth; ++y)
+            fillBlack(t + y * rowBytes + size_t(width) * 4, bufferWidth - width);
+        fillBlack(t + height * rowBytes, size_t(bufferHeight - height) * bufferWidth);
+        return t;
+    }
+
+    unsigned bufferWidth = 0, bufferHeight = 0;
+
+  private:
+    GrowingBuffer& texels_;
+    bool pad_;
+};
 
 }  // namespace
+
+struct ImageWorkspace::Parts {
+    Parts() { decoder.recycleBlocks = true; }
+    JpegDecoder decoder;
+    GrowingBuffer file, texels;
+};
 
 unsigned nextPowerOfTwo(unsigned v)
 {
@@ -77,44 +116,66 @@ unsigned nextPowerOfTwo(unsigned v)
 
 uint8_t* loadJpegImage(const char* path, TextureInfo& info, bool padToPowerOfTwo)
 {
+    ImageWorkspace workspace;
+    return workspace.load(path, info, padToPowerOfTwo) ? workspace.takeTexels() : nullptr;
+}
+
+ImageWorkspace::ImageWorkspace() = default;
+ImageWorkspace::~ImageWorkspace() = default;
+
+uint8_t* ImageWorkspace::load(const char* path, TextureInfo& info, bool padToPowerOfTwo)
+{
     logLine(2, "Loading texture %s", path);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
     if (!file) {
         logError("Error accessing %s", path);
         return nullptr;
     }
-    size_t size = 0;
-    auto bytes = readWholeFile(file.get(), size);
+    if (!parts_) parts_ = std::make_unique<Parts>();
+    const size_t size = readWholeFile(file.get(), parts_->file);
     file.reset();
     if (size == 0) {
         logError("File size is 0 while opening %s", path);
         return nullptr;
     }
+    return decode(path, size, info, padToPowerOfTwo);
+}
 
-    auto decoder = std::make_unique<JpegDecoder>();
-    int result = decoder->decode(bytes.get(), size);
-    bytes.reset();
-    if (result != jpegOk) {
+uint8_t* ImageWorkspace::decode(const char* path, size_t size, TextureInfo& info, bool padToPowerOfTwo)
+{
+    JpegDecoder& d = parts_->decoder;
+    TexelTarget target(parts_->texels, padToPowerOfTwo);
+    if (d.decodeRgba(parts_->file.data(), size, target, kTexelAlpha) != jpegOk) {
         logError("Error while decoding JPEG %s", path);
         return nullptr;
     }
-    if (decoder->componentCount != 3) {
+    if (d.componentCount != 3) {
         logError("Error while decoding %s, no color found", path);
         return nullptr;
     }
-
-    unsigned bw = padToPowerOfTwo ? nextPowerOfTwo(decoder->width) : decoder->width;
-    unsigned bh = padToPowerOfTwo ? nextPowerOfTwo(decoder->height) : decoder->height;
-    logLine(1, "Loading texture %dx%d into buffer %dx%d", int(decoder->width), int(decoder->height), int(bw),
-            int(bh));
-    auto* texels = static_cast<uint8_t*>(mustAllocate(size_t(bw) * bh * 4));
-    fillTexels(*decoder, texels, bw, bh);
-
-    info.imageWidth = decoder->width;
-    info.imageHeight = decoder->height;
+    const unsigned bw = target.bufferWidth, bh = target.bufferHeight;
+    logLine(1, "Loading texture %dx%d into buffer %dx%d", int(d.width), int(d.height), int(bw), int(bh));
+    info.imageWidth = d.width;
+    info.imageHeight = d.height;
     info.bufferWidth = bw;
     info.bufferHeight = bh;
-    info.sMax = float(decoder->width) / float(bw);
-    info.tMax = float(decoder->height) / float(bh);
-    return texels;
+    info.sMax = float(d.width) / float(bw);
+    info.tMax = float(d.height) / float(bh);
+    return parts_->texels.data();
+}
+
+uint8_t* ImageWorkspace::takeTexels()
+{
+    return parts_ ? parts_->texels.take() : nullptr;
+}
+
+size_t ImageWorkspace::heldBytes() const
+{
+    if (!parts_) return 0;
+    return parts_->file.capacity() + parts_->texels.capacity() + parts_->decoder.keptBytes();
+}
+
+void ImageWorkspace::release()
+{
+    parts_.reset();
 }

@@ -131,6 +131,9 @@ struct NvmData {
     // fileName. On success sets the camera's width, height and textureInfo and fills
     // info; null on failure (logged). The caller frees the buffer with std::free.
     uint8_t* loadImage(NvmCamera& camera, TextureInfo& info, bool padToPowerOfTwo);
+    // The same into workspace's texels (see ImageWorkspace::load), which the caller
+    // must not free.
+    uint8_t* loadImage(NvmCamera& camera, TextureInfo& info, bool padToPowerOfTwo, ImageWorkspace& workspace);
     // Whether camera points into this reconstruction's cameras.
     bool ownsCamera(const NvmCamera* camera) const;
 

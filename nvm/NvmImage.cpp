@@ -4,12 +4,27 @@
 
 #include "nvm/NvmData.h"
 
-uint8_t* NvmData::loadImage(NvmCamera& camera, TextureInfo& info, bool padToPowerOfTwo) {
-    const std::string file = directory + "/" + camera.fileName;
-    uint8_t* pixels = loadJpegImage(file.c_str(), info, padToPowerOfTwo);
-    if (!pixels) return nullptr;
+namespace {
+
+void learnImage(NvmCamera& camera, const TextureInfo& info) {
     camera.width = static_cast<float>(info.imageWidth);
     camera.height = static_cast<float>(info.imageHeight);
     camera.textureInfo = info;
+}
+
+}  // namespace
+
+uint8_t* NvmData::loadImage(NvmCamera& camera, TextureInfo& info, bool padToPowerOfTwo) {
+    const std::string file = directory + "/" + camera.fileName;
+    uint8_t* pixels = loadJpegImage(file.c_str(), info, padToPowerOfTwo);
+    if (pixels) learnImage(camera, info);
+    return pixels;
+}
+
+uint8_t* NvmData::loadImage(NvmCamera& camera, TextureInfo& info, bool padToPowerOfTwo,
+                            ImageWorkspace& workspace) {
+    const std::string file = directory + "/" + camera.fileName;
+    uint8_t* pixels = workspace.load(file.c_str(), info, padToPowerOfTwo);
+    if (pixels) learnImage(camera, info);
     return pixels;
 }

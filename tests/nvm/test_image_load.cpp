@@ -21,6 +21,8 @@ class ImageLoad : public ::testing::Test {
         Image photo = djpeg(dataPath("leuven_crop.jpg"));
         writePnm(dir + "/photo100x75.ppm", crop(photo, 60, 40, 100, 75));
         cjpeg(dir + "/photo100x75.ppm", "-sample 2x2 -quality 90", dir + "/photo100x75.jpg");
+        writePnm(dir + "/tall40x150.ppm", crop(photo, 150, 10, 40, 150));
+        cjpeg(dir + "/tall40x150.ppm", "-sample 1x1 -quality 80", dir + "/tall40x150.jpg");
     }
     void SetUp() override
     {
@@ -115,6 +117,67 @@ TEST_F(ImageLoad, OpensUtf8Names)
     EXPECT_EQ(info.imageWidth, 237u);
     EXPECT_EQ(info.imageHeight, 175u);
     std::free(texels);
+}
+
+namespace {
+
+// What a load of the photograph at path must give: its decoded pixels with alpha 200 in
+// the top-left corner of a bufferWidth x bufferHeight buffer, black with alpha 200 around.
+std::vector<uint8_t> expectedTexels(const std::string& path, unsigned bufferWidth, unsigned bufferHeight)
+{
+    const Image decoded = decodeOurs(readFile(path));
+    std::vector<uint8_t> texels(size_t(bufferWidth) * bufferHeight * 4, 0);
+    for (size_t i = 3; i < texels.size(); i += 4) texels[i] = 200;
+    for (unsigned y = 0; y < decoded.height; ++y)
+        for (unsigned x = 0; x < decoded.width; ++x)
+            std::memcpy(&texels[(size_t(y) * bufferWidth + x) * 4], &decoded.pixels[(size_t(y) * decoded.width + x) * 3], 3);
+    return texels;
+}
+
+}  // namespace
+
+TEST_F(ImageLoad, WorkspaceLoadsEachPhotographOfASequenceWhole)
+{
+    // Buffer width, height, file size and sampling change from one load to the next,
+    // the buffer growing and shrinking; a failed load leaves the last texels alone.
+    const std::string leuven = dataPath("leuven_crop.jpg"), small = dir + "/photo100x75.jpg",
+                      tall = dir + "/tall40x150.jpg", broken = dataPath("video-001.q50.420.progressive.jpeg");
+    const struct {
+        std::string path;
+        bool pad;
+        unsigned bufferWidth, bufferHeight;  // 0: the load fails
+    } steps[] = {
+        {leuven, true, 256, 256}, {small, true, 128, 128}, {tall, false, 40, 150}, {broken, true, 0, 0},
+        {small, true, 128, 128},  {leuven, false, 237, 175}, {tall, true, 64, 256}, {leuven, true, 256, 256},
+    };
+    ImageWorkspace workspace;
+    const uint8_t* last = nullptr;
+    std::vector<uint8_t> lastTexels;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.path + (step.pad ? " padded" : " unpadded"));
+        TextureInfo info;
+        const uint8_t* texels = workspace.load(step.path.c_str(), info, step.pad);
+        if (step.bufferWidth == 0) {
+            ASSERT_EQ(texels, nullptr);
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(std::memcmp(last, lastTexels.data(), lastTexels.size()), 0);
+            continue;
+        }
+        ASSERT_NE(texels, nullptr);
+        ASSERT_EQ(info.bufferWidth, step.bufferWidth);
+        ASSERT_EQ(info.bufferHeight, step.bufferHeight);
+        const std::vector<uint8_t> want = expectedTexels(step.path, step.bufferWidth, step.bufferHeight);
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(texels[i], want[i]) << "texel " << i / 4 % step.bufferWidth << "," << i / 4 / step.bufferWidth;
+        last = texels;
+        lastTexels = want;
+    }
+    EXPECT_GE(workspace.heldBytes(), 256u * 256 * 4);
+    workspace.release();
+    EXPECT_EQ(workspace.heldBytes(), 0u);
+    TextureInfo info;
+    ASSERT_NE(workspace.load(small.c_str(), info, true), nullptr);
+    EXPECT_EQ(info.bufferWidth, 128u);
 }
 
 TEST(NextPowerOfTwo, SmallestNotBelow)
