@@ -1,18 +1,12 @@
 #include "render/CameraTexture.h"
 
-#include <cstdlib>
-#include <memory>
-
 #include "engine/MessageLog.h"
+#include "nvm/ImageLoad.h"
 #include "nvm/NvmData.h"
 #include "render/GlHeaders.h"
 #include "render/TexelReduction.h"
 
 namespace {
-
-struct FreeTexels {
-    void operator()(uint8_t* p) const { std::free(p); }
-};
 
 void setTextureParameters(unsigned texture) {
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -34,17 +28,24 @@ unsigned maxTextureSize(unsigned sizeLimit) {
 }  // namespace
 
 bool uploadCameraImage(NvmCamera& camera, unsigned texture, unsigned sizeLimit) {
+    ImageWorkspace workspace;
+    return uploadCameraImage(camera, texture, sizeLimit, workspace);
+}
+
+bool uploadCameraImage(NvmCamera& camera, unsigned texture, unsigned sizeLimit,
+                       ImageWorkspace& workspace) {
     NvmData& nvm = *camera.owner;
-    std::unique_ptr<uint8_t, FreeTexels> texels(nvm.loadImage(camera, camera.textureInfo, true));
-    if (!texels) return false;
+    uint8_t* texels = nvm.loadImage(camera, camera.textureInfo, true, workspace);
+    if (texels == nullptr) return false;
     setTextureParameters(texture);
     const unsigned m = maxTextureSize(sizeLimit);
     unsigned w = camera.textureInfo.bufferWidth, h = camera.textureInfo.bufferHeight;
-    reduceTexelsToLimit(texels.get(), w, h, m);
+    reduceTexelsToLimit(texels, w, h, m);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, texels.get());
+                 GL_RGBA, GL_UNSIGNED_BYTE, texels);
     logLine(3, "glTexImage2D: %d, tsize = %d", static_cast<int>(glGetError()),
             static_cast<int>(m));
     logLine(2, "Loaded texture (%dx%d)", static_cast<int>(w), static_cast<int>(h));
+    if (workspace.heldBytes() > kKeptImageBytes) workspace.release();
     return true;
 }

@@ -87,7 +87,7 @@ void velRenderer_AncientGL::cameraChanged(NvmCamera* camera) {
         missedCameraChange_ = true;
         return;
     }
-    if (camera != textureCamera && uploadCameraImage(*camera, cameraTexture, textureSizeLimit)) {
+    if (camera != textureCamera && uploadCameraImage(*camera, cameraTexture, textureSizeLimit, cameraImages_)) {
         textureCamera = camera;
     }
     compileNvmOverlay(*camera, overlaySettings());
@@ -95,6 +95,8 @@ void velRenderer_AncientGL::cameraChanged(NvmCamera* camera) {
 
 void velRenderer_AncientGL::releaseNvm(NvmData* nvm) {
     if (nvm == nullptr) return;
+    // Without photographs to switch between the kept buffers are only memory in use.
+    cameraImages_.release();
     if (!glReady_ || !prepareContext()) {
         delete nvm->overlay;
         nvm->overlay = nullptr;

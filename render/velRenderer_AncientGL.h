@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "nvm/ImageLoad.h"
 #include "render/ViewMath.h"
 #include "render/velRenderer.h"
 
@@ -71,5 +72,7 @@ private:
     // A change reported while no GL context was ready is compiled at the next frame.
     bool missedChange_ = false;
     bool missedCameraChange_ = false;
+    // The photograph buffers one camera switch leaves to the next.
+    ImageWorkspace cameraImages_;
     Mat4 currentView_ = identityMatrix();
 };

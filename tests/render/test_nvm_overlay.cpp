@@ -25,15 +25,17 @@ struct Rgb {
 };
 // Quarters of the photograph: top left, top right, bottom left, bottom right.
 constexpr Rgb kQuarters[4] = {{220, 30, 30}, {30, 200, 30}, {200, 200, 200}, {230, 220, 40}};
+// The same colours the other way round, for a second photograph.
+constexpr Rgb kReversed[4] = {kQuarters[3], kQuarters[2], kQuarters[1], kQuarters[0]};
 
 // A w x h photograph in four coloured quarters, written as JPEG by cjpeg.
-void writePhoto(const fs::path& jpeg, unsigned w, unsigned h) {
+void writePhoto(const fs::path& jpeg, unsigned w, unsigned h, const Rgb* quarters = kQuarters) {
     const fs::path ppm = fs::path(jpeg).replace_extension(".ppm");
     std::ofstream out(ppm, std::ios::binary);
     out << "P6\n" << w << " " << h << "\n255\n";
     for (unsigned y = 0; y < h; ++y) {
         for (unsigned x = 0; x < w; ++x) {
-            const Rgb& c = kQuarters[(y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1)];
+            const Rgb& c = quarters[(y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1)];
             out.put(static_cast<char>(c.r)).put(static_cast<char>(c.g)).put(static_cast<char>(c.b));
         }
     }
@@ -47,15 +49,17 @@ void writePhoto(const fs::path& jpeg, unsigned w, unsigned h) {
 // (down the photograph) along world -y: from the scene camera at the origin looking
 // along +x its photograph is seen upright. Quaternion (0, 1/sqrt 2, 0, 1/sqrt 2).
 // Camera 1 has the same photograph at (0, 0, -20) looking along +z; camera 2's
-// photograph does not exist. The 64 x 48 photograph's measurements of camera 0 are at
+// photograph does not exist; camera 3 stands where camera 1 does with a 160 x 120
+// photograph whose quarters are reversed. The 64 x 48 photograph's measurements of camera 0 are at
 // the normalised positions (0.6, 0.6), (0.8, 0.7), (1, 0) and (0, 0) in point order.
 constexpr const char* kNvm =
     "NVM_V3\n"
     "\n"
-    "3\n"
+    "4\n"
     "photo.jpg 100 0 0.70710678118654752 0 0.70710678118654752 5 0 0 0 0\n"
     "photo.jpg 100 1 0 0 0 0 0 -20 0 0\n"
     "missing.jpg 100 1 0 0 0 0 0 -20 0 0\n"
+    "large.jpg 100 1 0 0 0 0 0 -20 0 0\n"
     "\n"
     "4\n"
     "4 1 1 10 20 30 2 0 0 51.2 38.4 1 0 32 24\n"
@@ -90,6 +94,7 @@ protected:
         dir_ = fs::path(VELMO_BINARY_DIR) / "render-test-output" / "nvm-scene";
         fs::create_directories(dir_);
         writePhoto(dir_ / "photo.jpg", 64, 48);
+        writePhoto(dir_ / "large.jpg", 160, 120, kReversed);
         std::ofstream(dir_ / "scene.nvm") << kNvm;
     }
 
@@ -262,6 +267,32 @@ TEST_F(NvmOverlay, CameraViewShowsThePhotographUprightWithItsMarks) {
     // (e 0.6, -0.6), pixel (512, 384); (0.8, 0.7) is blue at (576, 408).
     EXPECT_GT(countAround(image, kMagenta, 512, 384), 6);
     EXPECT_GT(countAround(image, kBlue, 576, 408), 6);
+}
+
+TEST_F(NvmOverlay, SwitchingBetweenPhotographsOfOtherSizesShowsEachWhole) {
+    // 64 x 48 goes into a 64 x 64 buffer, 160 x 120 into 256 x 128: every switch lays the
+    // rows of the renderer's reused texel buffer out anew.
+    renderer().nvmOverlayFlags = NvmOverlayImage;
+    renderer().setViewMode(ViewNvmcam);
+    const struct {
+        unsigned camera;
+        float width;
+        const Rgb* quarters;
+    } steps[] = {{0, 64, kQuarters}, {3, 160, kReversed}, {0, 64, kQuarters}, {3, 160, kReversed}};
+    int n = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(n);
+        activate(step.camera);
+        ASSERT_EQ(renderer().textureCamera, &camera(step.camera));
+        EXPECT_FLOAT_EQ(camera(step.camera).width, step.width);
+        camera(step.camera).cursor[0] = -0.5f;
+        camera(step.camera).cursor[1] = 0.5f;
+        const Image image = draw("switch-" + std::to_string(n++));
+        for (int q = 0; q < 4; ++q) {
+            const unsigned c = q % 2 == 0 ? 120 : 520, row = q < 2 ? 80 : 400;
+            EXPECT_TRUE(near(image.at(c, row), step.quarters[q], 20)) << "quarter " << q;
+        }
+    }
 }
 
 TEST_F(NvmOverlay, MarkerIsDrawnOnlyInFrontOfTheCamera) {
