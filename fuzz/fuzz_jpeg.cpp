@@ -1,11 +1,46 @@
 // Any bytes through the JPEG decoder: it must return a result code, never touch memory
-// it does not own, and leave consistent output on success.
+// it does not own, and leave consistent output on success. A second decoder that keeps
+// its blocks from input to input decodes the same bytes into RGBA rows of exactly the
+// asked size and must agree with the first, result and pixels.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "nvm/JpegDecoder.h"
+
+namespace {
+
+struct ExactRows final : JpegRgbaTarget {
+    std::vector<uint8_t> bytes;
+    uint8_t* rows(unsigned width, unsigned height, size_t& rowBytes) override
+    {
+        rowBytes = size_t(width) * 4;
+        bytes.assign(rowBytes * height, 0);
+        return bytes.data();
+    }
+};
+
+void checkRgbaAgrees(const JpegDecoder& decoder, const uint8_t* data, size_t size, int result)
+{
+    static auto* recycling = [] {
+        auto* d = new JpegDecoder;
+        d->recycleBlocks = true;
+        d->maxPixels = 1 << 20;
+        return d;
+    }();
+    ExactRows rows;
+    if (recycling->decodeRgba(data, size, rows, 200) != result) std::abort();
+    if (result != jpegOk || decoder.componentCount != 3) return;
+    const size_t n = size_t(decoder.width) * decoder.height;
+    if (rows.bytes.size() != 4 * n) std::abort();
+    for (size_t i = 0; i < n; ++i)
+        if (std::memcmp(&rows.bytes[4 * i], decoder.rgb + 3 * i, 3) != 0 || rows.bytes[4 * i + 3] != 200) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -25,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                result != jpegSyntaxError) {
         std::abort();
     }
+    checkRgbaAgrees(*decoder, data, size, result);
     decoder->release();
     return 0;
 }
