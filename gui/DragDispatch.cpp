@@ -30,7 +30,8 @@ RotationAxis editAxis(int viewMode) {
 void setCameraStatus(Engine& engine) {
     const velRenderer& r = *engine.renderer;
     engine.setStatus("Camera at %f %f %f, looking towards %.1f\xC2\xB0 pitch %+.1f\xC2\xB0",
-                     r.x, r.y, r.z, r.yaw / kPi * 180.0, r.pitch / kPi * 180.0);
+                     toReal(r.x, r.origin.x), toReal(r.y, r.origin.y), toReal(r.z, r.origin.z),
+                     r.yaw / kPi * 180.0, r.pitch / kPi * 180.0);
 }
 
 void editByLeftDrag(Engine& engine, velModel& m, int dx, int dy, bool shift) {

@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "gui/GuiPch.h"
+#include "model/ModelOrigin.h"
 #include "model/velModel.h"
 #include "nvm/NvmData.h"
 
@@ -84,12 +85,15 @@ void wxVelmo_Tree::DescribeItem(wxVelmo_ItemData* data) {
         const auto it = model.savedPoints.find(data->name);
         if (it == model.savedPoints.end()) return;
         const velGenericPoint& p = it->second;
-        const float* m = model.affineMatrix;
-        const float rx = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
-        const float ry = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-        const float rz = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+        // Both in real coordinates, the placed one computed in double.
+        double at[3], rows[12], placed[3];
+        realPoint(model, p, at);
+        realMatrixRows(model, rows);
+        for (int r = 0; r < 3; ++r)
+            placed[r] = rows[4 * r] * at[0] + rows[4 * r + 1] * at[1] + rows[4 * r + 2] * at[2] +
+                        rows[4 * r + 3];
         engine->setStatus("Point %s: model (%.2f %.2f %.2f), real (%.2f %.2f %.2f)",
-                          data->name.c_str(), p.x, p.y, p.z, rx, ry, rz);
+                          data->name.c_str(), at[0], at[1], at[2], placed[0], placed[1], placed[2]);
         model.markerPoint.x = p.x;
         model.markerPoint.y = p.y;
         model.markerPoint.z = p.z;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/ReprojectionParams.h"
+#include "model/SceneOrigin.h"
 
 class Engine;
 class velModel;
@@ -73,7 +74,9 @@ public:
     // View state.
     ReprojectionParams* reprojection = nullptr;
     ViewParams views[6];
+    // The scene camera, relative to the scene origin.
     float x = 0.0f, y = 0.0f, z = 0.0f, yaw = 0.0f, pitch = 0.0f;
+    SceneOrigin origin;
     int viewMode = ViewCaver;
     unsigned width = 640, height = 480;
     unsigned nvmOverlayFlags = kNvmOverlayDefault;
