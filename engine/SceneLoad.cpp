@@ -24,6 +24,16 @@ void placeCamera(velRenderer& camera, const SceneOrigin& before) {
     camera.z = toStored(real[2], camera.origin.z);
 }
 
+// A model whose translation is not zero, other than the one being loaded.
+bool anyMoved(const Engine& engine, const velModel& loading) {
+    for (const auto& m : engine.models) {
+        const float* a = m->affineMatrix;
+        if (m.get() != &loading && (m->flags & Loaded) && (a[12] != 0 || a[13] != 0 || a[14] != 0))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool loadIntoScene(Engine& engine, velModel& model, const char* file, bool append,
@@ -36,7 +46,9 @@ bool loadIntoScene(Engine& engine, velModel& model, const char* file, bool appen
     const double modelBefore[3] = {model.origin[0], model.origin[1], model.origin[2]};
     const SceneOrigin sceneBefore = sceneOriginOf(model);
 
+    if (engine.renderer) engine.renderer->origin.frozen = anyMoved(engine, model);
     const bool loaded = model.loadFile(file, append, colour);
+    if (engine.renderer) engine.renderer->origin.frozen = false;
 
     if (sceneOriginOf(model).chosen != sceneBefore.chosen) {
         for (size_t i = 0; i < engine.models.size(); ++i)

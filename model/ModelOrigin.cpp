@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/MessageLog.h"
 #include "render/velRenderer.h"
 
 namespace {
@@ -21,15 +22,16 @@ const SceneOrigin& sceneOriginOf(const velModel& model) {
 const double* originForLoad(velModel& model, bool appending, double x, double y, double z) {
     if (appending) return model.origin;
     double chosen[3] = {0, 0, 0};
-    if (isLargePosition(x, y, z)) {
-        SceneOrigin own;
-        SceneOrigin& scene = model.renderer ? model.renderer->origin : own;
+    SceneOrigin own;
+    SceneOrigin& scene = model.renderer ? model.renderer->origin : own;
+    if (isLargePosition(x, y, z) && (scene.chosen || !scene.frozen)) {
         if (!scene.chosen) {
             scene.x = wholeKilometres(x);
             scene.y = wholeKilometres(y);
             scene.z = wholeKilometres(z);
             scene.chosen = true;
         }
+        logLine(1, "Scene origin: %.0f %.0f %.0f", scene.x, scene.y, scene.z);
         chosen[0] = scene.x;
         chosen[1] = scene.y;
         chosen[2] = scene.z;

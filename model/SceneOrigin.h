@@ -7,7 +7,9 @@
 //
 // - The scene origin is chosen once, by the first load whose first position has a
 //   coordinate of kLargeCoordinate or more (each axis rounded to whole kilometres), and
-//   then stays for the session; the scene camera is stored relative to it.
+//   then stays for the session; the scene camera is stored relative to it. Models loaded
+//   before keep their data; their matrices take the origin (exactly, unless they were
+//   moved: then no origin is chosen, see `frozen`).
 // - A model's affineMatrix maps its stored vertices to world coordinates relative to the
 //   scene origin; saved points and plane centres are stored relative to the model origin.
 // - Readers subtract the model origin in double before they round to float; everything
@@ -24,6 +26,10 @@ constexpr double kLargeCoordinate = 32768.0;
 struct SceneOrigin {
     double x = 0, y = 0, z = 0;
     bool chosen = false;
+    // Set around a load while a model of the scene has been moved from where its file put
+    // it: its float translation could not follow an origin thousands of kilometres away,
+    // so no origin is chosen then and the file is stored as it always was.
+    bool frozen = false;
 };
 
 // Stored float plus origin, in double; exactly the float (signed zeros too) when the
