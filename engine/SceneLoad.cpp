@@ -16,12 +16,11 @@ bool sameOrigin(const double a[3], const double b[3]) {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
-void placeCamera(velRenderer& camera, const SceneOrigin& before) {
-    const double real[3] = {toReal(camera.x, before.x), toReal(camera.y, before.y),
-                            toReal(camera.z, before.z)};
-    camera.x = toStored(real[0], camera.origin.x);
-    camera.y = toStored(real[1], camera.origin.y);
-    camera.z = toStored(real[2], camera.origin.z);
+// A scene position (the camera, the dropped light) kept at its real place.
+void keepPlace(float& x, float& y, float& z, const SceneOrigin& before, const SceneOrigin& now) {
+    x = toStored(toReal(x, before.x), now.x);
+    y = toStored(toReal(y, before.y), now.y);
+    z = toStored(toReal(z, before.z), now.z);
 }
 
 // A model whose translation is not zero, other than the one being loaded.
@@ -54,7 +53,10 @@ bool loadIntoScene(Engine& engine, velModel& model, const char* file, bool appen
         for (size_t i = 0; i < engine.models.size(); ++i)
             if (engine.models[i].get() != &model)
                 setRealMatrixRows(*engine.models[i], placed[i].data());
-        if (engine.renderer) placeCamera(*engine.renderer, sceneBefore);
+        if (velRenderer* r = engine.renderer) {
+            keepPlace(r->x, r->y, r->z, sceneBefore, r->origin);
+            keepPlace(r->light.lx, r->light.ly, r->light.lz, sceneBefore, r->origin);
+        }
         setRealMatrixRows(model, own.data());
     } else if (!sameOrigin(modelBefore, model.origin)) {
         setRealMatrixRows(model, own.data());
