@@ -19,9 +19,8 @@ const SceneOrigin& sceneOriginOf(const velModel& model) {
     return model.renderer ? model.renderer->origin : kNone;
 }
 
-const double* originForLoad(velModel& model, bool appending, double x, double y, double z) {
-    if (appending) return model.origin;
-    double chosen[3] = {0, 0, 0};
+void pickLoadOrigin(velModel& model, double x, double y, double z, double chosen[3]) {
+    chosen[0] = chosen[1] = chosen[2] = 0;
     SceneOrigin own;
     SceneOrigin& scene = model.renderer ? model.renderer->origin : own;
     if (isLargePosition(x, y, z) && (scene.chosen || !scene.frozen)) {
@@ -36,6 +35,12 @@ const double* originForLoad(velModel& model, bool appending, double x, double y,
         chosen[1] = scene.y;
         chosen[2] = scene.z;
     }
+}
+
+const double* originForLoad(velModel& model, bool appending, double x, double y, double z) {
+    if (appending) return model.origin;
+    double chosen[3];
+    pickLoadOrigin(model, x, y, z, chosen);
     adoptModelOrigin(model, chosen);
     return model.origin;
 }

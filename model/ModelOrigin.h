@@ -14,6 +14,10 @@ const SceneOrigin& sceneOriginOf(const velModel& model);
 // whole kilometres, if the scene has none yet) and zero otherwise.
 const double* originForLoad(velModel& model, bool appending, double x, double y, double z);
 
+// The origin a fresh load into the model takes for a file whose first position is
+// (x, y, z), choosing the scene origin if needed; the model itself is not changed.
+void pickLoadOrigin(velModel& model, double x, double y, double z, double out[3]);
+
 // Moves the model's stored origin, converting its saved points and plane centre so that
 // their real positions stay; vertices are the reader's business.
 void adoptModelOrigin(velModel& model, const double origin[3]);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "model/ModelOrigin.h"
+#include "model/OffWriter.h"
+#include "nvm/NvmData.h"
 #include "support/EngineFixture.h"
 #include "support/ScratchDir.h"
 
@@ -217,6 +219,57 @@ TEST_F(RealScene, ProjectsReplayExactly) {
     const std::string again = dir.file("again.txt");
     ASSERT_TRUE(g.engine.saveProject(again.c_str()));
     EXPECT_EQ(readAll(again), text);
+}
+
+// Two cameras and three points of a reconstruction at (dx + 500 km, y, dz + 5,000 km).
+std::string nvmAt(double east, double north) {
+    const double centres[2][3] = {{0.125, 1.5, -2.25}, {3.375, 1.25, -1.75}};
+    const double points[3][3] = {{0.37, 100.12, 0.37}, {4.5, 100.5, 1.25}, {1.75, 101.0, 5.5}};
+    std::string text = "NVM_V3\n\n2\n";
+    char line[256];
+    for (const auto& c : centres) {
+        std::snprintf(line, sizeof line, "a.jpg 1000 1 0 0 0 %.6f %.6f %.6f 0 0\n", east + c[0], c[1],
+                      north + c[2]);
+        text += line;
+    }
+    text += "3\n";
+    for (const auto& p : points) {
+        std::snprintf(line, sizeof line, "%.6f %.6f %.6f 200 100 50 1 0 0 10 20\n", east + p[0], p[1],
+                      north + p[2]);
+        text += line;
+    }
+    return text;
+}
+
+TEST_F(RealScene, NvmCamerasAndPointsKeepTheirMillimetres) {
+    EngineFixture f;
+    const std::string far = dir.write("far.nvm", nvmAt(kEast, kNorth));
+    f.run("model 0 load from " + far);
+    ASSERT_EQ(f.engine.models.size(), 1u);
+    const velModel& m = *f.engine.models[0];
+    ASSERT_EQ(m.vertexCount, 3u) << lastError();
+    ASSERT_TRUE(m.nvm);
+    EXPECT_EQ(m.origin[2], kNorth);
+    const NvmCamera& second = m.nvm->cameras[1];
+    EXPECT_NEAR(toReal(second.centre[0], m.nvm->origin[0]), kEast + 3.375, 1e-4);
+    EXPECT_NEAR(toReal(second.centre[2], m.nvm->origin[2]), kNorth - 1.75, 1e-4);
+    const std::string saved = dir.file("points.off");
+    ASSERT_TRUE(saveOff(m, saved.c_str(), false));
+    EXPECT_NE(readAll(saved).find("500004.500000 100.500000 5000001.250000"), std::string::npos);
+
+    // Attached to a model at the same place, a reconstruction shares the model's origin.
+    f.run("model 1 load from " + survey);
+    f.run("model 1 nvm load 0 from " + far);
+    ASSERT_TRUE(f.engine.models[1]->nvm);
+    EXPECT_EQ(f.engine.models[1]->nvm->cameras[0].centre[0], 0.125f);
+
+    // Near the origin the numbers are the floats they always were.
+    EngineFixture g;
+    g.run("model 0 load from " + dir.write("near.nvm", nvmAt(0, 0)));
+    ASSERT_EQ(g.engine.models.size(), 1u);
+    EXPECT_EQ(g.engine.models[0]->origin[2], 0.0);
+    EXPECT_EQ(g.engine.models[0]->vertices[0].z, 0.37f);
+    EXPECT_EQ(g.engine.models[0]->nvm->cameras[0].centre[2], -2.25f);
 }
 
 }  // namespace
