@@ -2,7 +2,6 @@
 // match stepping and camera browsing. Within one camera command the steps run in the
 // order ordering, selection, re-projection, diagnostics (which end the command),
 // set-active, see.
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -15,21 +14,14 @@
 #include "model/velModel.h"
 #include "nvm/CameraBrowsing.h"
 #include "nvm/NvmData.h"
+#include "nvm/NvmModelReader.h"
 #include "render/velRenderer.h"
 
 namespace {
 
 void loadReconstruction(Engine& engine, velCliThread& line, velModel& model, const char* file) {
-    model.nvm.reset();
-    model.nvm = std::make_unique<NvmData>(&model, engine.renderer);
-    // Cameras and points are in the model's coordinates, stored as its vertices are.
-    std::copy(model.origin, model.origin + 3, model.nvm->origin);
-    const int id = tokenInt(line, tok::NvmModelId, 0);
-    if (!loadNvm(*model.nvm, file, id)) {
-        // A failed load keeps nothing: the model is left without NVM data.
-        model.nvm.reset();
+    if (!loadModelNvm(model, engine.renderer, file, tokenInt(line, tok::NvmModelId, 0)))
         line.print("%s\r\n", lastError());
-    }
 }
 
 struct OverlayWord {

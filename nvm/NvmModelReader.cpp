@@ -59,3 +59,13 @@ bool loadNvmModel(velModel& model, const char* fileName, bool append) {
     model.finishLoad();
     return true;
 }
+
+bool loadModelNvm(velModel& model, velRenderer* renderer, const char* path, int id) {
+    model.nvm.reset();
+    model.nvm = std::make_unique<NvmData>(&model, renderer);
+    // Cameras and points are in the model's coordinates, stored as its vertices are.
+    std::copy(model.origin, model.origin + 3, model.nvm->origin);
+    if (loadNvm(*model.nvm, path, id)) return true;
+    model.nvm.reset();
+    return false;
+}

@@ -256,6 +256,11 @@ TEST_F(RealScene, NvmCamerasAndPointsKeepTheirMillimetres) {
     const std::string saved = dir.file("points.off");
     ASSERT_TRUE(saveOff(m, saved.c_str(), false));
     EXPECT_NE(readAll(saved).find("500004.500000 100.500000 5000001.250000"), std::string::npos);
+    const std::string info = f.run("model 0 nvm camera 1 diag info");
+    EXPECT_NE(info.find("[x, y, z] = X - [500003.375000 1.250000 4999998.250000]"), std::string::npos)
+        << info;
+    const std::string seen = f.run("model 0 nvm camera 0 diag measurements");
+    EXPECT_NE(seen.find("500000.370000 100.120003 5000000.370000"), std::string::npos) << seen;
 
     // Attached to a model at the same place, a reconstruction shares the model's origin.
     f.run("model 1 load from " + survey);
