@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "gui/GuiPch.h"
+#include "model/Geometry.h"
 #include "model/ModelOrigin.h"
 #include "model/velModel.h"
 #include "nvm/NvmData.h"

@@ -9,7 +9,7 @@
 #include "model/ModelOrigin.h"
 #include "model/ModelReaders.h"
 #include "model/OffLines.h"
-#include "model/OffMappedFile.h"
+#include "model/MappedFile.h"
 #include "model/OffNumbers.h"
 
 namespace {
