@@ -33,8 +33,8 @@ std::string tetraAt(double east, double north) {
     std::snprintf(text, sizeof text,
                   "OFF\n4 4 0\n%.6f 100.120000 %.6f\n%.6f 100.5 %.6f\n%.6f 101.0 %.6f\n"
                   "%.6f 103.25 %.6f\n3 0 1 2\n3 0 1 3\n3 1 2 3\n3 0 2 3\n",
-                  east + 0.37, north + 0.37, east + 4.5, north + 1.25, east + 1.75,
-                  north + 5.5, east + 2, north + 2);
+                  east + 0.37, north + 0.37, east + 4.5, north + 1.25, east + 1.75, north + 5.5,
+                  east + 2, north + 2);
     return text;
 }
 
@@ -44,7 +44,8 @@ std::vector<double> placed(const velModel& m, const std::vector<double>& p) {
     realMatrixRows(m, rows);
     std::vector<double> out(3);
     for (int r = 0; r < 3; ++r)
-        out[r] = rows[4 * r] * p[0] + rows[4 * r + 1] * p[1] + rows[4 * r + 2] * p[2] + rows[4 * r + 3];
+        out[r] =
+            rows[4 * r] * p[0] + rows[4 * r + 1] * p[1] + rows[4 * r + 2] * p[2] + rows[4 * r + 3];
     return out;
 }
 
@@ -70,12 +71,13 @@ TEST_F(RealScene, CameraTextsAndTypedPositionsAreReal) {
     EXPECT_EQ(f.renderer.x, 10.25f);
     EXPECT_EQ(f.renderer.z, 20.75f);
     EXPECT_EQ(std::string(f.engine.statusText),
-              "Camera at 500010.250000 105.500000 5000020.750000, looking towards 30.0\u00b0 pitch -5.0\u00b0");
+              "Camera at 500010.250000 105.500000 5000020.750000, looking towards 30.0\u00b0 pitch "
+              "-5.0\u00b0");
     // A step of 0.1 m is a step of 0.1 m.
     f.run("camera advance by 0.1");
-    const double walked = std::hypot(toReal(f.renderer.x, kEast) - 500010.25,
-                                     double(f.renderer.y) - 105.5,
-                                     toReal(f.renderer.z, kNorth) - 5000020.75);
+    const double walked =
+        std::hypot(toReal(f.renderer.x, kEast) - 500010.25, double(f.renderer.y) - 105.5,
+                   toReal(f.renderer.z, kNorth) - 5000020.75);
     EXPECT_NEAR(walked, 0.1, 1e-5);
 
     f.run("model 0 point A set-to 500001.234 100.5 5000002.345");
@@ -149,14 +151,16 @@ TEST_F(RealScene, RegistrationAtUtmCoordinatesKeepsResidualsUnderAMillimetre) {
     const std::vector<double> from = {500250, 100, 4999280}, to = {500003.5, 120.25, 5000011.75};
     std::vector<std::vector<double>> target;
     for (size_t i = 0; i < source.size(); ++i) {
-        const double dx = source[i][0] - from[0], dy = source[i][1] - from[1], dz = source[i][2] - from[2];
-        target.push_back({to[0] + k * (c * dx + s * dz), to[1] + k * dy, to[2] + k * (-s * dx + c * dz)});
+        const double dx = source[i][0] - from[0], dy = source[i][1] - from[1],
+                     dz = source[i][2] - from[2];
+        target.push_back(
+            {to[0] + k * (c * dx + s * dz), to[1] + k * dy, to[2] + k * (-s * dx + c * dz)});
         char line[256];
-        std::snprintf(line, sizeof line, "model 0 point p%zu set-to %.6f %.6f %.6f", i, source[i][0],
-                      source[i][1], source[i][2]);
+        std::snprintf(line, sizeof line, "model 0 point p%zu set-to %.6f %.6f %.6f", i,
+                      source[i][0], source[i][1], source[i][2]);
         f.run(line);
-        std::snprintf(line, sizeof line, "model 1 point p%zu set-to %.6f %.6f %.6f", i, target[i][0],
-                      target[i][1], target[i][2]);
+        std::snprintf(line, sizeof line, "model 1 point p%zu set-to %.6f %.6f %.6f", i,
+                      target[i][0], target[i][1], target[i][2]);
         f.run(line);
     }
     resetLog();
@@ -164,7 +168,8 @@ TEST_F(RealScene, RegistrationAtUtmCoordinatesKeepsResidualsUnderAMillimetre) {
     testing::internal::CaptureStderr();
     f.run("model 0 transform to 1");
     const std::string err = testing::internal::GetCapturedStderr();
-    for (size_t i = 0; i < source.size(); ++i) expectNear(placed(*f.engine.models[0], source[i]), target[i], 1e-3);
+    for (size_t i = 0; i < source.size(); ++i)
+        expectNear(placed(*f.engine.models[0], source[i]), target[i], 1e-3);
     int pairs = 0;
     for (uint32_t i = 0; i < heldLines(); ++i) {
         const std::string line = heldLine(i);
@@ -206,7 +211,8 @@ TEST_F(RealScene, ProjectsReplayExactly) {
     for (size_t i = 0; i < 2; ++i) {
         const velModel& want = *f.engine.models[i];
         const velModel& got = *g.engine.models[i];
-        for (int e = 0; e < 16; ++e) EXPECT_EQ(got.affineMatrix[e], want.affineMatrix[e]) << i << " " << e;
+        for (int e = 0; e < 16; ++e)
+            EXPECT_EQ(got.affineMatrix[e], want.affineMatrix[e]) << i << " " << e;
         for (int k = 0; k < 3; ++k) EXPECT_EQ(got.origin[k], want.origin[k]);
         for (const auto& [name, p] : want.savedPoints) {
             EXPECT_EQ(got.savedPoints.at(name).x, p.x);
@@ -228,14 +234,14 @@ std::string nvmAt(double east, double north) {
     std::string text = "NVM_V3\n\n2\n";
     char line[256];
     for (const auto& c : centres) {
-        std::snprintf(line, sizeof line, "a.jpg 1000 1 0 0 0 %.6f %.6f %.6f 0 0\n", east + c[0], c[1],
-                      north + c[2]);
+        std::snprintf(line, sizeof line, "a.jpg 1000 1 0 0 0 %.6f %.6f %.6f 0 0\n", east + c[0],
+                      c[1], north + c[2]);
         text += line;
     }
     text += "3\n";
     for (const auto& p : points) {
-        std::snprintf(line, sizeof line, "%.6f %.6f %.6f 200 100 50 1 0 0 10 20\n", east + p[0], p[1],
-                      north + p[2]);
+        std::snprintf(line, sizeof line, "%.6f %.6f %.6f 200 100 50 1 0 0 10 20\n", east + p[0],
+                      p[1], north + p[2]);
         text += line;
     }
     return text;
@@ -257,7 +263,8 @@ TEST_F(RealScene, NvmCamerasAndPointsKeepTheirMillimetres) {
     ASSERT_TRUE(saveOff(m, saved.c_str(), false));
     EXPECT_NE(readAll(saved).find("500004.500000 100.500000 5000001.250000"), std::string::npos);
     const std::string info = f.run("model 0 nvm camera 1 diag info");
-    EXPECT_NE(info.find("[x, y, z] = X - [500003.375000 1.250000 4999998.250000]"), std::string::npos)
+    EXPECT_NE(info.find("[x, y, z] = X - [500003.375000 1.250000 4999998.250000]"),
+              std::string::npos)
         << info;
     const std::string seen = f.run("model 0 nvm camera 0 diag measurements");
     EXPECT_NE(seen.find("500000.370000 100.120003 5000000.370000"), std::string::npos) << seen;

@@ -5,9 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -34,8 +34,8 @@ struct Pos {
 };
 
 // A triangle with fractions that a float cannot hold at survey coordinates.
-const std::vector<Pos> kLocal = {{0.37, 100.12, 0.37}, {12.345678, 101.5, -3.25},
-                                 {-7.001, 99.999, 15.5}};
+const std::vector<Pos> kLocal = {
+    {0.37, 100.12, 0.37}, {12.345678, 101.5, -3.25}, {-7.001, 99.999, 15.5}};
 // Easting and northing of UTM size, and the largest the readers promise.
 const Pos kUtm = {500000, 0, 5000000};
 const Pos kFar = {9999000, 0, 9999000};
@@ -69,7 +69,8 @@ std::string offText(const std::vector<Pos>& points) {
 
 std::string plyHeader(const char* format, const char* type) {
     std::string text = std::string("ply\nformat ") + format + " 1.0\nelement vertex 3\n";
-    for (const char* axis : {"x", "y", "z"}) text += std::string("property ") + type + " " + axis + "\n";
+    for (const char* axis : {"x", "y", "z"})
+        text += std::string("property ") + type + " " + axis + "\n";
     return text + "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
 }
 
@@ -120,9 +121,10 @@ std::string pltText(const std::vector<Pos>& points) {
 }
 
 std::string cmapStations(const std::vector<Pos>& points) {
-    std::string text = "  Cave Survey Data Processed by CMAP 16.1    93/07/24 10:04\n"
-                       " Sta.     East    North    Vert. Prev  1st Type\n"
-                       " ----------------------------------------------\n";
+    std::string text =
+        "  Cave Survey Data Processed by CMAP 16.1    93/07/24 10:04\n"
+        " Sta.     East    North    Vert. Prev  1st Type\n"
+        " ----------------------------------------------\n";
     for (size_t i = 0; i < points.size(); ++i)
         text += "s." + std::to_string(i) +
                 formatted(" %.3f %.3f %.3f", points[i].z / kFoot, points[i].x / kFoot,
@@ -136,7 +138,9 @@ std::string cmapStations(const std::vector<Pos>& points) {
 using Holds = double (*)(double);
 double asText(double v) { return std::strtod(formatted("%.6f", v, 0, 0).c_str(), nullptr); }
 double asFloat(double v) { return static_cast<float>(v); }
-double asFeet(double v) { return std::strtod(formatted("%.3f", v / kFoot, 0, 0).c_str(), nullptr) * kFoot; }
+double asFeet(double v) {
+    return std::strtod(formatted("%.3f", v / kFoot, 0, 0).c_str(), nullptr) * kFoot;
+}
 double asMillimetres(double v) { return std::strtod(formatted("%.3f", v, 0, 0).c_str(), nullptr); }
 
 struct Format {
@@ -150,11 +154,16 @@ struct Format {
 const Format kFormats[] = {
     {"OFF", ".off", offText, asText, false},
     {"PLY ascii float", ".ply", [](const auto& p) { return plyAscii(p, "float"); }, asText, false},
-    {"PLY ascii double", ".ply", [](const auto& p) { return plyAscii(p, "double"); }, asText, false},
-    {"PLY float LE", ".ply", [](const auto& p) { return plyBinary<float>(p, false); }, asFloat, false},
-    {"PLY float BE", ".ply", [](const auto& p) { return plyBinary<float>(p, true); }, asFloat, false},
-    {"PLY double LE", ".ply", [](const auto& p) { return plyBinary<double>(p, false); }, nullptr, false},
-    {"PLY double BE", ".ply", [](const auto& p) { return plyBinary<double>(p, true); }, nullptr, false},
+    {"PLY ascii double", ".ply", [](const auto& p) { return plyAscii(p, "double"); }, asText,
+     false},
+    {"PLY float LE", ".ply", [](const auto& p) { return plyBinary<float>(p, false); }, asFloat,
+     false},
+    {"PLY float BE", ".ply", [](const auto& p) { return plyBinary<float>(p, true); }, asFloat,
+     false},
+    {"PLY double LE", ".ply", [](const auto& p) { return plyBinary<double>(p, false); }, nullptr,
+     false},
+    {"PLY double BE", ".ply", [](const auto& p) { return plyBinary<double>(p, true); }, nullptr,
+     false},
     {"Survex .pos", ".pos", posText, asMillimetres, true},
     {"Compass .plt", ".plt", pltText, asFeet, true},
     {"CMAP stations", ".adj", cmapStations, asFeet, true},
@@ -188,7 +197,8 @@ protected:
         std::string line;
         std::getline(text, line);
         std::getline(text, line);
-        for (uint32_t i = 0; i < m.vertexCount && std::getline(text, line); ++i) lines.push_back(line);
+        for (uint32_t i = 0; i < m.vertexCount && std::getline(text, line); ++i)
+            lines.push_back(line);
         return lines;
     }
 
@@ -282,8 +292,8 @@ TEST_F(RealCoordinates, TheFirstLargeFileChoosesTheOriginAndLaterOnesShareIt) {
     EXPECT_EQ(renderer.origin.y, 0.0);
     EXPECT_EQ(renderer.origin.z, 5000000.0);
     // A second georeferenced file elsewhere keeps the scene's origin.
-    ASSERT_TRUE(scan.loadFile(write("b.off", offText(shifted({501234, 0, 4998000}))).c_str(),
-                              false, nullptr));
+    ASSERT_TRUE(scan.loadFile(write("b.off", offText(shifted({501234, 0, 4998000}))).c_str(), false,
+                              nullptr));
     EXPECT_EQ(scan.origin[2], 5000000.0);
     EXPECT_FLOAT_EQ(scan.vertices[0].z, -2000.0f + 0.37f);
     // A file at small coordinates keeps them as they are.
@@ -319,8 +329,9 @@ TEST_F(RealCoordinates, TheRealDowCaveSurveyIsWithinAMillimetreOfDump3d) {
         ASSERT_NE(found, m.savedPoints.end()) << name;
         double at[3];  // north, up, east
         realPoint(m, found->second, at);
-        worst = std::fmax(worst, std::fmax(std::fabs(at[2] - p.x),
-                                           std::fmax(std::fabs(at[0] - p.y), std::fabs(at[1] - p.z))));
+        worst =
+            std::fmax(worst, std::fmax(std::fabs(at[2] - p.x),
+                                       std::fmax(std::fabs(at[0] - p.y), std::fabs(at[1] - p.z))));
     }
     EXPECT_LT(worst, 1e-3);
     // The legs' vertices too: every one is some station's position.

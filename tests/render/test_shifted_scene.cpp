@@ -14,7 +14,8 @@ namespace {
 // float steps of a quarter metre would tear it: 40 x 40 vertices over 8 x 6 m.
 std::string floorOff(double north, double east) {
     constexpr int n = 40;
-    std::string text = "COFF\n" + std::to_string(n * n) + " " + std::to_string(2 * (n - 1) * (n - 1)) + " 0\n";
+    std::string text =
+        "COFF\n" + std::to_string(n * n) + " " + std::to_string(2 * (n - 1) * (n - 1)) + " 0\n";
     char line[160];
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
@@ -36,7 +37,8 @@ std::string floorOff(double north, double east) {
 int differingPixels(const Image& a, const Image& b) {
     int n = 0;
     for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4)
-        n += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2];
+        n += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] ||
+             a.rgba[i + 2] != b.rgba[i + 2];
     return n;
 }
 
