@@ -1,0 +1,88 @@
+#include "nvm/DepthMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Rounds a value already clamped to be non-negative, half away from zero. The sum is
+// taken in double so that a float just below .5 does not round up.
+int roundClamped(float value, float lo, float hi)
+{
+    float c = std::clamp(value, lo, hi);
+    return int(double(c) + 0.5);
+}
+
+bool finite(const ScreenVertex& p)
+{
+    return std::isfinite(p.u) && std::isfinite(p.v) && std::isfinite(p.z);
+}
+
+// Position and depth where row y meets the edge p-q (p.v != q.v), kept on the edge:
+// rows chosen by rounding may lie up to half a pixel beyond its ends.
+void edgeAt(const ScreenVertex& p, const ScreenVertex& q, float y, float& x, float& z)
+{
+    float t = std::clamp((y - p.v) / (q.v - p.v), 0.0f, 1.0f);
+    x = p.u + t * (q.u - p.u);
+    z = p.z + t * (q.z - p.z);
+}
+
+// Whether the rows from a.v to b.v (a.v <= b.v) reach into 0 .. h - 1.
+bool touchesRows(float a, float b, float h) { return b >= 0.0f && a <= h - 1.0f; }
+
+}  // namespace
+
+void DepthMap::reset(unsigned width, unsigned height)
+{
+    width_ = width;
+    height_ = height;
+    depth_.assign(size_t(width) * height, kEmptyDepth);
+}
+
+void DepthMap::rasterise(ScreenVertex a, ScreenVertex b, ScreenVertex c)
+{
+    if (!finite(a) || !finite(b) || !finite(c) || width_ == 0 || height_ == 0) return;
+    if (b.v < a.v) std::swap(a, b);
+    if (c.v < b.v) std::swap(b, c);
+    if (b.v < a.v) std::swap(a, b);
+    if (a.v == c.v) return;
+    const float h = float(height_);
+    const int lastRow = int(height_) - 1;
+    if (std::fabs(b.v - a.v) >= 0.5f && touchesRows(a.v, b.v, h))
+        fillRows(a, b, a, c, roundClamped(a.v, 0, h), std::min(roundClamped(b.v, 0, h), lastRow));
+    if (std::fabs(c.v - b.v) >= 0.5f && touchesRows(b.v, c.v, h))
+        fillRows(b, c, a, c, std::min(roundClamped(b.v, 0, h), lastRow),
+                 std::min(roundClamped(c.v, 0, h), lastRow));
+}
+
+void DepthMap::fillRows(const ScreenVertex& from, const ScreenVertex& to, const ScreenVertex& top,
+                        const ScreenVertex& bottom, int firstRow, int lastRow)
+{
+    for (int y = firstRow; y <= lastRow; ++y) {
+        float xs, zs, xl, zl;
+        edgeAt(from, to, float(y), xs, zs);
+        edgeAt(top, bottom, float(y), xl, zl);
+        if (xs <= xl) fillSpan(y, xs, zs, xl, zl);
+        else fillSpan(y, xl, zl, xs, zs);
+    }
+}
+
+void DepthMap::fillSpan(int y, float x1, float z1, float x2, float z2)
+{
+    const float w = float(width_);
+    if ((x1 < 0 && x2 < 0) || (x1 >= w && x2 >= w)) return;
+    float* row = depth_.data() + size_t(y) * width_;
+    const float lastColumn = w - 1.0f;
+    if (x2 - x1 < 1.0f) {
+        float& d = row[roundClamped(x1, 0, lastColumn)];
+        d = std::min(d, (z1 + z2) * 0.5f);
+        return;
+    }
+    const int first = roundClamped(x1, 0, lastColumn), last = roundClamped(x2, 0, lastColumn);
+    const float slope = (z2 - z1) / (x2 - x1);
+    for (int x = first; x <= last; ++x) {
+        float z = z1 + (float(x) - x1) * slope;
+        row[x] = std::min(row[x], z);
+    }
+}
