@@ -51,6 +51,9 @@ public:
 
     std::vector<std::unique_ptr<velModel>> models;
     ReprojectionParams reprojection;
+    // Set by `set reprojection cache enable|disable`; no depth map is kept between
+    // re-projections, so nothing reads it.
+    bool depthMapCache = false;
     float walkStep = 0.5f;
     float rotateStep = 0.034906585f;
     float zoomFactor = 1.1f;
