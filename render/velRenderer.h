@@ -42,8 +42,15 @@ struct LightState {
     float lx = 0.0f, ly = 0.0f, lz = 0.0f;
 };
 
+// NvmOverlayFlags: what the overlay of the active NVM camera shows.
+enum NvmOverlayFlags : unsigned {
+    NvmOverlayPlanarPoints = 0x08,
+    NvmOverlaySpatialPoints = 0x10,
+    NvmOverlayMatching = 0x20,
+    NvmOverlayImage = 0x80,
+};
 // Default NVM overlay flags: the image is shown, nothing else.
-constexpr unsigned kNvmOverlayDefault = 1;
+constexpr unsigned kNvmOverlayDefault = NvmOverlayImage;
 
 class velRenderer {
 public:
