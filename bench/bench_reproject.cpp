@@ -6,14 +6,37 @@
 // plane) over the same projected vertices. Both run in turn on every iteration (A B A
 // B); the counters give each one's median and the ratio of the medians, and the bytes
 // the depth map holds after the run (it must not grow per camera).
+//
+// BM_OneCamera: one whole camera with a 12-megapixel photograph (4000 x 3000 JPEG,
+// 4:2:0, quality 90) and a 1,000,000-vertex mesh: decode, depth map and classification
+// with recolouring, each timed on its own (medians).
+//
+// BM_DenseSearch: `search dense` over 200 cameras whose photograph sizes are not yet
+// known (so each is decoded once), on one thread and on two in turn; the two runs'
+// listings and logs must be identical, and the counters give the throughput ratio.
+//
+// BM_DemoAccuracy: recolouring the photographed demo cave (made by scripts/make-demo
+// with velmo-demo-photos into VELMO_DEMO_DIR, or a fresh folder) from all its
+// photographs, with and without the depth map: the share of vertices seen by a
+// photograph that were recoloured, the mean and 95th-percentile colour error, and the
+// vertices recoloured through other rock.
 #include <benchmark/benchmark.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "DemoAccuracy.h"
+#include "engine/MessageLog.h"
 #include "model/velModel.h"
+#include "nvm/ImageLoad.h"
+#include "nvm/NvmReproject.h"
 #include "nvm/Reproject.h"
 
 namespace {
@@ -135,6 +158,167 @@ void BM_DepthMap(benchmark::State& state)
     state.counters["map_MB"] = double(work.map.capacityBytes()) / 1e6;
 }
 BENCHMARK(BM_DepthMap)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// A photograph-like test image (smooth shading and fine noise) encoded as a baseline
+// JPEG file; returns its path.
+std::string writeTestJpeg(unsigned w, unsigned h, const char* name)
+{
+    std::vector<unsigned char> rgb(size_t(w) * h * 3);
+    uint32_t seed = 12345;
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            int noise = int(seed >> 28);
+            unsigned char* p = &rgb[(size_t(y) * w + x) * 3];
+            p[0] = (unsigned char)(100 + 60 * std::sin(x * 0.01) + noise);
+            p[1] = (unsigned char)(110 + 50 * std::cos(y * 0.013) + noise);
+            p[2] = (unsigned char)(90 + 40 * std::sin((x + y) * 0.007) + noise);
+        }
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    tjCompress2(tj, rgb.data(), int(w), 0, int(h), TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0);
+    std::string path = std::string("/tmp/") + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) {
+        std::fwrite(jpeg, 1, size, f);
+        std::fclose(f);
+    }
+    tjFree(jpeg);
+    tjDestroy(tj);
+    return path;
+}
+
+void BM_OneCamera(benchmark::State& state)
+{
+    static WallScene scene(1000);  // 1,000,000 vertices
+    const std::string photo = writeTestJpeg(kImageWidth, kImageHeight, "velmo-bench-12mp.jpg");
+    ReprojectionParams params;
+    ReprojectWorkspace work;
+    std::vector<double> decode, map, classify;
+    for (auto _ : state) {
+        TextureInfo info;
+        auto t0 = Clock::now();
+        uint8_t* pixels = loadJpegImage(photo.c_str(), info, false);
+        decode.push_back(seconds(t0));
+        if (!pixels) {
+            state.SkipWithError("cannot decode the test photograph");
+            return;
+        }
+        t0 = Clock::now();
+        fillDepthMap(scene.model, scene.camera, info.imageWidth, info.imageHeight, params, 0, work);
+        map.push_back(seconds(t0));
+        t0 = Clock::now();
+        ReprojectImage image{pixels, info.imageWidth, info.imageHeight};
+        ReprojectOutcome out = classifyVertices(scene.model, scene.camera, image, params, RecolorProjectable,
+                                                nullptr, work);
+        classify.push_back(seconds(t0));
+        std::free(pixels);
+        state.counters["seen"] = out.seenCount;
+    }
+    state.counters["decode_s"] = median(decode);
+    state.counters["depthmap_s"] = median(map);
+    state.counters["classify_s"] = median(classify);
+    state.counters["total_s"] = median(decode) + median(map) + median(classify);
+}
+BENCHMARK(BM_OneCamera)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 200 cameras on a row in front of a 500,000-triangle wall, all with the same
+// 1600 x 1200 photograph, and a selected patch in the middle of the wall.
+struct DenseScene {
+    WallScene wall{501};
+    std::string photo = writeTestJpeg(1600, 1200, "velmo-bench-dense.jpg");
+
+    DenseScene()
+    {
+        velModel& m = wall.model;
+        m.nvm = std::make_unique<NvmData>(&m, nullptr);
+        NvmData& nvm = *m.nvm;
+        const std::string dir = photo.substr(0, photo.rfind('/'));
+        nvm.directory = dir;
+        for (unsigned i = 0; i < 200; ++i) {
+            NvmCamera c;
+            c.owner = &nvm;
+            c.index = i;
+            c.fileName = photo.substr(photo.rfind('/') + 1);
+            c.focal = 1200;
+            c.centre[0] = -1.0f + 0.01f * float(i);
+            for (int k = 0; k < 4; ++k) c.rotation[5 * k] = c.inverseRotation[5 * k] = 1;
+            nvm.cameras.push_back(c);
+            nvm.cameraOrder.push_back(i);
+        }
+        nvm.count = 200;
+        for (uint32_t i = 0; i < m.vertexCount; ++i)
+            if (std::fabs(m.vertices[i].x) < 0.5f && std::fabs(m.vertices[i].y) < 0.5f)
+                m.vertexFlags[i] = kVertexSelected;
+    }
+    // A fresh session: no photograph's size known yet.
+    std::string search(unsigned threads, std::vector<std::string>& log)
+    {
+        for (NvmCamera& c : wall.model.nvm->cameras) c.width = c.height = 0;
+        resetLog();
+        setLogLevel(2);
+        std::string out;
+        searchDense(wall.model, wall.model.nvm.get(), ReprojectionParams{}, false, true, out, threads);
+        log.clear();
+        for (uint32_t i = 0; i < heldLines(); ++i) log.push_back(heldLine(i));
+        return out;
+    }
+};
+
+void BM_DenseSearch(benchmark::State& state)
+{
+    static DenseScene scene;
+    std::vector<double> one, two;
+    std::vector<std::string> logOne, logTwo;
+    bool same = true;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        std::string a = scene.search(1, logOne);
+        one.push_back(seconds(t0));
+        t0 = Clock::now();
+        std::string b = scene.search(2, logTwo);
+        two.push_back(seconds(t0));
+        same = same && a == b && logOne == logTwo;
+    }
+    if (!same) state.SkipWithError("two threads gave other results or log lines than one");
+    state.counters["one_thread_s"] = median(one);
+    state.counters["two_threads_s"] = median(two);
+    state.counters["speedup"] = median(one) / median(two);
+    state.counters["log_lines"] = double(logOne.size());
+}
+BENCHMARK(BM_DenseSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DemoAccuracy(benchmark::State& state)
+{
+    const char* given = std::getenv("VELMO_DEMO_DIR");
+    const std::string dir = given ? given : "/tmp/velmo-bench-demo";
+    const std::string make = std::string(VELMO_BENCH_SOURCE_DIR) + "/scripts/make-demo '" + dir + "' 0.2 '" +
+                             VELMO_BENCH_BINARY_DIR + "/app/velmo-demo-photos' >/dev/null";
+    DemoMesh truth;
+    std::string error;
+    if (!given && std::system(make.c_str()) != 0) return state.SkipWithError("make-demo failed");
+    if (!readDemoOff(dir + "/cave.off", truth, error)) return state.SkipWithError(error.c_str());
+    const auto poses = placeDemoCameras(truth, 96, 10, 720, 1024, 768);
+    for (auto _ : state) {
+        for (unsigned flags : {0u, unsigned(NoMap)}) {
+            velModel model(nullptr);
+            const Rgba grey{150, 150, 150, 255};
+            model.loadFile((dir + "/cave.off").c_str(), false, &grey);
+            model.nvm = std::make_unique<NvmData>(&model, nullptr);
+            if (!loadNvm(*model.nvm, (dir + "/cave.nvm").c_str(), 0)) return state.SkipWithError(lastError());
+            DemoAccuracy a = measureDemoRecolouring(model, truth, poses, ReprojectionParams{}, flags);
+            const std::string p = flags ? "nomap_" : "map_";
+            state.counters[p + "seen"] = double(a.seenByPhotos);
+            state.counters[p + "share"] = a.share;
+            state.counters[p + "mean_err"] = a.meanError;
+            state.counters[p + "p95_err"] = a.p95Error;
+            state.counters[p + "hidden"] = double(a.hiddenRecoloured);
+            state.counters[p + "s"] = a.seconds;
+        }
+    }
+}
+BENCHMARK(BM_DemoAccuracy)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

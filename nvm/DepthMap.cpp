@@ -19,14 +19,22 @@ bool finite(const ScreenVertex& p)
     return std::isfinite(p.u) && std::isfinite(p.v) && std::isfinite(p.z);
 }
 
-// Position and depth where row y meets the edge p-q (p.v != q.v), kept on the edge:
-// rows chosen by rounding may lie up to half a pixel beyond its ends.
-void edgeAt(const ScreenVertex& p, const ScreenVertex& q, float y, float& x, float& z)
-{
-    float t = std::clamp((y - p.v) / (q.v - p.v), 0.0f, 1.0f);
-    x = p.u + t * (q.u - p.u);
-    z = p.z + t * (q.z - p.z);
-}
+// The edge p-q (p.v < q.v) as the rows see it: position and depth where row y meets it,
+// kept on the edge, since rows chosen by rounding may lie up to half a pixel beyond its
+// ends.
+struct Edge {
+    float v0, v1, u0, z0, du, dz;
+    Edge(const ScreenVertex& p, const ScreenVertex& q)
+        : v0(p.v), v1(q.v), u0(p.u), z0(p.z), du((q.u - p.u) / (q.v - p.v)), dz((q.z - p.z) / (q.v - p.v))
+    {
+    }
+    void at(float y, float& x, float& z) const
+    {
+        const float t = std::clamp(y, v0, v1) - v0;
+        x = u0 + t * du;
+        z = z0 + t * dz;
+    }
+};
 
 // Whether the rows from a.v to b.v (a.v <= b.v) reach into 0 .. h - 1.
 bool touchesRows(float a, float b, float h) { return b >= 0.0f && a <= h - 1.0f; }
@@ -59,10 +67,11 @@ void DepthMap::rasterise(ScreenVertex a, ScreenVertex b, ScreenVertex c)
 void DepthMap::fillRows(const ScreenVertex& from, const ScreenVertex& to, const ScreenVertex& top,
                         const ScreenVertex& bottom, int firstRow, int lastRow)
 {
+    const Edge shortEdge(from, to), longEdge(top, bottom);
     for (int y = firstRow; y <= lastRow; ++y) {
         float xs, zs, xl, zl;
-        edgeAt(from, to, float(y), xs, zs);
-        edgeAt(top, bottom, float(y), xl, zl);
+        shortEdge.at(float(y), xs, zs);
+        longEdge.at(float(y), xl, zl);
         if (xs <= xl) fillSpan(y, xs, zs, xl, zl);
         else fillSpan(y, xl, zl, xs, zs);
     }
