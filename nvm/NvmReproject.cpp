@@ -122,6 +122,27 @@ ReprojectCamera reprojectionView(const NvmCamera& camera)
     return view;
 }
 
+namespace {
+
+// Steps 4 to 9 once the image (or its size) is known and the map drawn.
+void finishCamera(velModel& model, NvmCamera& camera, const ReprojectCamera& view, const ReprojectImage& image,
+                  const ReprojectionParams& params, unsigned flags, const char* depthFile, unsigned triangles,
+                  ReprojectWorkspace& work)
+{
+    if (!(flags & NoMap)) logLine(1, "Constructed depth map using %d triangles", int(triangles));
+    ReprojectOutcome out = classifyVertices(model, view, image, params, flags, depthFile, work);
+    camera.seenCount = out.seenCount;
+    if (out.bestVertex >= 0) camera.bestVertex = out.bestVertex;
+    if (out.cursorMoved) {
+        camera.cursor[0] = out.cursor[0];
+        camera.cursor[1] = out.cursor[1];
+    }
+}
+
+unsigned storedSize(float size) { return size > 0 ? unsigned(std::lround(size)) : 0; }
+
+}  // namespace
+
 bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& params, NvmCamera& camera,
                      unsigned flags, const char* depthFile, ReprojectWorkspace& work)
 {
@@ -131,24 +152,37 @@ bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& pa
     // into the ordering by seen count and the dense search's listing.
     camera.seenCount = 0;
     if (!usableFocal(camera)) return false;
+    const ReprojectCamera view = reprojectionView(camera);
+    const unsigned w = storedSize(camera.width), h = storedSize(camera.height);
+    if (!needsColours(flags) && w && h) {
+        unsigned triangles = fillDepthMap(model, view, w, h, params, flags, work);
+        finishCamera(model, camera, view, {nullptr, w, h}, params, flags, depthFile, triangles, work);
+        return true;
+    }
+    // The photograph is needed. When its size is already known, it is decoded on a
+    // helper thread while this one draws the depth map; its log lines are kept and
+    // logged in the order of a single thread.
     std::unique_ptr<uint8_t, FreeDeleter> pixels;
-    ReprojectImage image;
-    if (needsColours(flags) || camera.width <= 0 || camera.height <= 0) {
-        TextureInfo info;
-        pixels.reset(nvm.loadImage(camera, info, false));
-        if (!pixels) return false;
-        image = {pixels.get(), info.imageWidth, info.imageHeight};
+    TextureInfo info;
+    unsigned triangles = 0;
+    if (w && h) {
+        LogCapture decodeLog;
+        std::thread decode([&] {
+            setThreadLogCapture(&decodeLog);
+            pixels.reset(nvm.loadImage(camera, info, false));
+            setThreadLogCapture(nullptr);
+        });
+        triangles = fillDepthMap(model, view, w, h, params, flags, work);
+        decode.join();
+        replayLog(decodeLog);
     } else {
-        image.width = unsigned(std::lround(camera.width));
-        image.height = unsigned(std::lround(camera.height));
+        pixels.reset(nvm.loadImage(camera, info, false));
     }
-    ReprojectOutcome out = reprojectModel(model, reprojectionView(camera), image, params, flags, depthFile, work);
-    camera.seenCount = out.seenCount;
-    if (out.bestVertex >= 0) camera.bestVertex = out.bestVertex;
-    if (out.cursorMoved) {
-        camera.cursor[0] = out.cursor[0];
-        camera.cursor[1] = out.cursor[1];
-    }
+    if (!pixels) return false;
+    if (info.imageWidth != w || info.imageHeight != h)
+        triangles = fillDepthMap(model, view, info.imageWidth, info.imageHeight, params, flags, work);
+    finishCamera(model, camera, view, {pixels.get(), info.imageWidth, info.imageHeight}, params, flags, depthFile,
+                 triangles, work);
     return true;
 }
 
