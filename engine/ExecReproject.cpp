@@ -48,18 +48,6 @@ void showCursorResult(Engine& engine, const velModel& model)
                      double(m.y), double(m.z), double(wx), double(wy), double(wz));
 }
 
-// Prints line by line so that each line also lands in the log on its own.
-void printLines(velCliThread& line, const std::string& text)
-{
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        size_t next = end == std::string::npos ? text.size() : end + 2;
-        line.print("%.*s", static_cast<int>(next - start), text.c_str() + start);
-        start = next;
-    }
-}
-
 }  // namespace
 
 void runCameraReproject(Engine& engine, velCliThread& line, velModel& model, NvmCamera* camera)

@@ -1,12 +1,9 @@
-// Placeholders replaced as the reader and browsing land.
+// Placeholders replaced as browsing and image loading land.
 #include "engine/MessageLog.h"
 #include "nvm/CameraBrowsing.h"
 #include "nvm/NvmModelReader.h"
 
-bool loadNvm(NvmData&, const char*, int) { logError("NVM reader not ready"); return false; }
-void clearNvm(NvmData&) {}
 uint8_t* NvmData::loadImage(NvmCamera&, TextureInfo&, bool) { return nullptr; }
-bool loadNvmModel(velModel&, const char*, bool) { logError("NVM reader not ready"); return false; }
 void orderCameras(NvmData&, CameraOrdering, float) {}
 NvmCamera* stepCamera(NvmData&, int) { return nullptr; }
 NvmCamera* findCamera(NvmData&, const char*) { return nullptr; }
