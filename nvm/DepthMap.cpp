@@ -57,9 +57,13 @@ void DepthMap::rasterise(ScreenVertex a, ScreenVertex b, ScreenVertex c)
     if (a.v == c.v) return;
     const float h = float(height_);
     const int lastRow = int(height_) - 1;
-    if (std::fabs(b.v - a.v) >= 0.5f && touchesRows(a.v, b.v, h))
+    const bool upper = std::fabs(b.v - a.v) >= 0.5f, lower = std::fabs(c.v - b.v) >= 0.5f;
+    // A triangle whose halves are both under half a row high (an edge-on sliver, common
+    // on far walls seen at a grazing angle) is still drawn on the rows of its upper
+    // half: left out, it would leave a hole through which farther rock shows.
+    if ((upper || !lower) && touchesRows(a.v, b.v, h))
         fillRows(a, b, a, c, roundClamped(a.v, 0, h), std::min(roundClamped(b.v, 0, h), lastRow));
-    if (std::fabs(c.v - b.v) >= 0.5f && touchesRows(b.v, c.v, h))
+    if (lower && touchesRows(b.v, c.v, h))
         fillRows(b, c, a, c, std::min(roundClamped(b.v, 0, h), lastRow),
                  std::min(roundClamped(c.v, 0, h), lastRow));
 }
@@ -84,8 +88,13 @@ void DepthMap::fillSpan(int y, float x1, float z1, float x2, float z2)
     float* row = depth_.data() + size_t(y) * width_;
     const float lastColumn = w - 1.0f;
     if (x2 - x1 < 1.0f) {
+        // The pixel at round(x1) takes the mean depth; so does the one at round(x2) when
+        // that differs, since it is the one whose centre the span crosses.
+        const float mean = (z1 + z2) * 0.5f;
         float& d = row[roundClamped(x1, 0, lastColumn)];
-        d = std::min(d, (z1 + z2) * 0.5f);
+        d = std::min(d, mean);
+        float& e = row[roundClamped(x2, 0, lastColumn)];
+        e = std::min(e, mean);
         return;
     }
     const int first = roundClamped(x1, 0, lastColumn), last = roundClamped(x2, 0, lastColumn);

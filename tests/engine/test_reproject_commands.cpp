@@ -53,7 +53,7 @@ struct Photographed : EngineFixture {
             nvm += std::string(name) + " 100 1 0 0 0 0 0 0 0 0\n";
         nvm += "\n1\n0 0 4 255 255 255 1 0 0 100 50\n";
         dir.write("scene.nvm", nvm);
-        run("model load from " + dir.file("walls.off") + " color 150 150 150");
+        run("model load color 150 150 150 255 from " + dir.file("walls.off"));
         run("model 0 nvm load 0 from " + dir.file("scene.nvm"));
     }
     velModel& model() { return *engine.models[0]; }
@@ -138,7 +138,7 @@ TEST(ReprojectCommands, VelmoCliRunsThemHeadless)
 {
     Photographed f;
     const std::string cmd = "cd '" + f.dir.path.string() + "' && '" + VELMO_BINARY_DIR +
-                            "/app/velmo-cli' -c 'model load from walls.off color 150 150 150'"
+                            "/app/velmo-cli' -c 'model load color 150 150 150 255 from walls.off'"
                             " -c 'model 0 nvm load 0 from scene.nvm'"
                             " -c 'model 0 nvm camera 0 reproject recolor-projectable summary'"
                             " -c 'model 0 nvm camera 0 reproject throw-cursor'"
@@ -150,5 +150,5 @@ TEST(ReprojectCommands, VelmoCliRunsThemHeadless)
     o << off.rdbuf();
     EXPECT_NE(e.str().find("Cam 0 file cam.jpg sees 2 features"), std::string::npos) << e.str();
     EXPECT_NE(e.str().find("status: Reprojected to: model (-1.0000, 0.2000, 2.0000)"), std::string::npos);
-    EXPECT_NE(o.str().find("-1 0.2 2 200 40 40"), std::string::npos) << o.str().substr(0, 400);
+    EXPECT_NE(o.str().find("-1.000000 0.200000 2.000000 200 40 40"), std::string::npos) << o.str().substr(0, 400);
 }

@@ -39,11 +39,11 @@ const CoverageCase kCoverage[] = {
      ".#......\n"
      "........\n"},
     // Rows are chosen by rounding the vertices' v: 1.4 .. 3.6 fills rows 1 to 4; a
-    // span narrower than a pixel (row 2: 2 to 2.93) fills one pixel.
+    // span narrower than a pixel (row 2: 2 to 2.93) fills the pixels at its rounded ends.
     {"RowsByRounding", {2, 1.4f, 1}, {5.4f, 3.6f, 1}, {2, 3.6f, 1},
      "........\n"
      "..#.....\n"
-     "..#.....\n"
+     "..##....\n"
      "..###...\n"
      "..####..\n"
      "........\n"},
@@ -55,6 +55,15 @@ const CoverageCase kCoverage[] = {
      "#######.\n"
      "###.....\n"
      "#.......\n"},
+    // Both halves under half a row: an edge-on sliver is still drawn on its upper
+    // half's rows, from round(2.6) to round(3.0): row 3 crosses it from x 3.5 to 4.
+    {"ThinSliverDrawn", {0.5f, 2.6f, 1}, {4, 3.0f, 1}, {6.5f, 3.4f, 1},
+     "........\n"
+     "........\n"
+     "........\n"
+     "....#...\n"
+     "........\n"
+     "........\n"},
     // Equal v at top and bottom: nothing at all.
     {"Degenerate", {1, 2, 1}, {5, 2, 1}, {3, 2, 1},
      "........\n........\n........\n........\n........\n........\n"},
@@ -101,20 +110,22 @@ TEST(DepthMap, DepthIsLinearAlongRowsAndTheNearerSurfaceWins)
     EXPECT_FLOAT_EQ(map.at(3, 1), 0.5f);
 }
 
-TEST(DepthMap, NarrowSpanTakesTheMeanDepthAtItsRoundedStart)
+TEST(DepthMap, NarrowSpanTakesTheMeanDepthAtItsRoundedEnds)
 {
     DepthMap map;
     map.reset(8, 6);
-    // A sliver less than a pixel wide: each row gets one pixel, round(x1), with the
-    // mean of its two ends' depths.
+    // A sliver less than a pixel wide: on row 1 it runs from 3.4 to 3.8, so pixels 3
+    // (round(x1)) and 4 (round(x2), whose centre it crosses) take the mean of its two
+    // ends' depths.
     map.rasterise({3.4f, 1, 2}, {3.8f, 1, 4}, {3.4f, 3, 2});
     EXPECT_FLOAT_EQ(map.at(3, 1), 3.0f);
-    EXPECT_EQ(map.at(4, 1), kEmptyDepth);
+    EXPECT_FLOAT_EQ(map.at(4, 1), 3.0f);
+    EXPECT_EQ(map.at(5, 1), kEmptyDepth);
     // Just below one half rounds down, one half rounds up.
     DepthMap halves;
     halves.reset(8, 6);
-    halves.rasterise({2.4999998f, 0, 1}, {2.6f, 0, 1}, {2.4999998f, 2, 1});
-    halves.rasterise({5.5f, 3, 1}, {5.6f, 3, 1}, {5.5f, 5, 1});
+    halves.rasterise({2.4999998f, 0, 1}, {2.4999998f, 2, 1}, {2.3f, 1, 1});
+    halves.rasterise({5.5f, 3, 1}, {5.5f, 5, 1}, {5.6f, 4, 1});
     EXPECT_NE(halves.at(2, 1), kEmptyDepth);
     EXPECT_EQ(halves.at(3, 1), kEmptyDepth);
     EXPECT_NE(halves.at(6, 4), kEmptyDepth);
