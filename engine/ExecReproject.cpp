@@ -1,6 +1,7 @@
 // `model N nvm camera <sel> reproject ...` and `model N nvm search dense ...`: the
 // re-projection flags from the matched tokens, the status line of throw-cursor and the
 // renderer's notification after commands that change colours or marks.
+#include <memory>
 #include <string>
 
 #include "cli/velCliThread.h"
@@ -55,12 +56,10 @@ void runCameraReproject(Engine& engine, velCliThread& line, velModel& model, Nvm
     if (!model.nvm) return;
     const unsigned flags = reprojectFlags(line);
     const char* depthFile = tokenTextOr(line, tok::DepthFile, nullptr);
-    if (camera) {
-        ReprojectWorkspace work;
-        reprojectCamera(*model.nvm, model, engine.reprojection, *camera, flags, depthFile, work);
-    } else {
-        reprojectAllCameras(*model.nvm, model, engine.reprojection, flags, depthFile);
-    }
+    if (!engine.reprojectWork) engine.reprojectWork = std::make_unique<ReprojectWorkspace>();
+    ReprojectWorkspace& work = *engine.reprojectWork;
+    if (camera) reprojectCamera(*model.nvm, model, engine.reprojection, *camera, flags, depthFile, work);
+    else reprojectAllCameras(*model.nvm, model, engine.reprojection, flags, depthFile, work);
     if (flags & ThrowCursor) showCursorResult(engine, model);
     if ((flags & (RecolorProjectable | DeleteUnprojectable | GrayUnprojectable | MarkProjectable)) &&
         model.renderer)

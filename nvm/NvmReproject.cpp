@@ -187,9 +187,8 @@ bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& pa
 }
 
 void reprojectAllCameras(NvmData& nvm, velModel& model, const ReprojectionParams& params, unsigned flags,
-                         const char* depthFile)
+                         const char* depthFile, ReprojectWorkspace& work)
 {
-    ReprojectWorkspace work;
     const std::vector<unsigned> order = nvm.cameraOrder;
     for (unsigned i : order) {
         if (i >= nvm.cameras.size()) continue;

@@ -23,7 +23,7 @@ bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& pa
 // Every camera of cameraOrder in turn with the same flags and file, then the cameras
 // ordered by seen count.
 void reprojectAllCameras(NvmData& nvm, velModel& model, const ReprojectionParams& params, unsigned flags,
-                         const char* depthFile);
+                         const char* depthFile, ReprojectWorkspace& work);
 
 // `search dense [no-map] [reorder]`: the selection's centre line (or "Selection is
 // empty"), then, with nvm, the seen counts by re-projection of the selection, the

@@ -249,7 +249,8 @@ TEST(Reproject, UnusableFocalLengthIsRefusedAndTheNextCameraGoesOn)
         bad.focal = focal;
         bad.seenCount = 7;
         s.camera(0, 0, 0, 100, 200, 100);
-        reprojectAllCameras(*s.model.nvm, s.model, s.params, GrayUnprojectable, nullptr);
+        ReprojectWorkspace work;
+        reprojectAllCameras(*s.model.nvm, s.model, s.params, GrayUnprojectable, nullptr, work);
         const NvmData& nvm = *s.model.nvm;
         EXPECT_EQ(nvm.cameras[0].seenCount, 0);
         EXPECT_EQ(nvm.cameras[1].seenCount, 4);
