@@ -62,7 +62,10 @@ void wxVelmo_Main::OnSaveScreenshot(wxCommandEvent&) {
 void wxVelmo_Main::OnSaveProject(wxCommandEvent&) {
     const std::string path = askPath(this, "Save TXT project", "TXT files (*.txt)|*.txt", true);
     if (path.empty()) return;
-    if (!engine->saveProject(path.c_str())) engine->setStatus("Cannot save project: %s", lastError());
+    bool incomplete = false;
+    if (engine->saveProject(path.c_str(), &incomplete)) return;
+    if (incomplete) engine->setStatus("%s", lastError());
+    else engine->setStatus("Cannot save project: %s", lastError());
 }
 
 void wxVelmo_Main::OnExecuteScript(wxCommandEvent&) {
