@@ -14,19 +14,14 @@
 #include "model/velModel.h"
 #include "nvm/CameraBrowsing.h"
 #include "nvm/NvmData.h"
+#include "nvm/NvmModelReader.h"
 #include "render/velRenderer.h"
 
 namespace {
 
 void loadReconstruction(Engine& engine, velCliThread& line, velModel& model, const char* file) {
-    model.nvm.reset();
-    model.nvm = std::make_unique<NvmData>(&model, engine.renderer);
-    const int id = tokenInt(line, tok::NvmModelId, 0);
-    if (!loadNvm(*model.nvm, file, id)) {
-        // A failed load keeps nothing: the model is left without NVM data.
-        model.nvm.reset();
+    if (!loadModelNvm(model, engine.renderer, file, tokenInt(line, tok::NvmModelId, 0)))
         line.print("%s\r\n", lastError());
-    }
 }
 
 struct OverlayWord {

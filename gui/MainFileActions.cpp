@@ -11,6 +11,7 @@
 #include "gui/wxVelmo_Tree.h"
 #include "model/velModel.h"
 #include "nvm/NvmData.h"
+#include "nvm/NvmModelReader.h"
 #include "render/velRenderer_AncientGL.h"
 
 namespace {
@@ -42,11 +43,9 @@ void wxVelmo_Main::OnOpenModel(wxCommandEvent&) {
 void wxVelmo_Main::OnOpenNvm(wxCommandEvent&) {
     const std::string path = askPath(this, "Open NVM file", "NVM files (*.nvm)|*.nvm", false);
     if (path.empty()) return;
-    if (!engine->models.empty()) {
-        // Load through the command language so that the reconstruction is bound to model
-        // 0 exactly as a script would bind it.
-        engine->runFormatted("model 0 nvm load 0 from %s\n", path.c_str());
-    }
+    if (!engine->models.empty() &&
+        !loadModelNvm(*engine->models[0], engine->renderer, path.c_str(), 0))
+        engine->setStatus("%s", lastError());
     tree->ResyncImages();
 }
 

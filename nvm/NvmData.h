@@ -120,7 +120,7 @@ private:
 struct NvmData {
     // Bound to its model and the renderer that draws its overlay; either may be null
     // in tools and tests that only read files.
-    NvmData(velModel* owner, velRenderer* renderer) : owner(owner), renderer(renderer) {}
+    NvmData(velModel* ownerModel, velRenderer* drawer) : owner(ownerModel), renderer(drawer) {}
     // Discarding releases the overlay list and clears the renderer's textureCamera when
     // that camera is one of ours.
     ~NvmData();

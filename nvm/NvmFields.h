@@ -31,17 +31,26 @@ public:
         return std::string_view(begin, static_cast<size_t>(p_ - begin));
     }
     bool number(float& value) {
-        const std::string_view f = field();
-        if (f.empty()) return false;
-        const char* stop = off::parseFloat(f.data(), f.data() + f.size(), value);
-        return stop == f.data() + f.size() && std::isfinite(value);
+        skipBlanks();
+        if (p_ == end_) return false;
+        return take(off::parseFloat(p_, end_, value)) && std::isfinite(value);
     }
     // Values beyond 64 bits saturate, so they fail every range check after.
     bool whole(uint64_t& value) {
-        const std::string_view f = field();
-        if (f.empty()) return false;
-        const char* stop = off::parseUnsigned(f.data(), f.data() + f.size(), value);
-        return stop == f.data() + f.size();
+        skipBlanks();
+        if (p_ == end_) return false;
+        // Plain decimal of up to 19 digits, the common case, cannot overflow.
+        const char* p = p_;
+        uint64_t v = 0;
+        if (*p >= '1' && *p <= '9') {
+            while (p < end_ && static_cast<unsigned char>(*p - '0') < 10)
+                v = v * 10 + static_cast<unsigned>(*p++ - '0');
+            if (p - p_ <= 19) {
+                value = v;
+                return take(p);
+            }
+        }
+        return take(off::parseUnsigned(p_, end_, value));
     }
     // A count line: the number at its start and what follows it, as strtoul would
     // split it (no number: value 0 and the whole line as the rest).
@@ -63,6 +72,17 @@ public:
     }
 
 private:
+    // Accepts a conversion that stopped at the end of its field; otherwise the field is
+    // skipped and refused.
+    bool take(const char* stop) {
+        if (stop && (stop == end_ || isBlank(*stop))) {
+            p_ = stop;
+            return true;
+        }
+        field();
+        return false;
+    }
+
     const char* p_;
     const char* end_;
 };

@@ -51,3 +51,11 @@ bool loadNvmModel(velModel& model, const char* fileName, bool append) {
     model.finishLoad();
     return true;
 }
+
+bool loadModelNvm(velModel& model, velRenderer* renderer, const char* path, int id) {
+    model.nvm.reset();
+    model.nvm = std::make_unique<NvmData>(&model, renderer);
+    if (loadNvm(*model.nvm, path, id)) return true;
+    model.nvm.reset();
+    return false;
+}

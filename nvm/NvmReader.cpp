@@ -233,21 +233,25 @@ private:
     }
 
     // camProjs: every camera's measurements, in file order, as one slice per camera.
+    // The running slice ends live in a small array of their own, which stays in cache
+    // while the measurements are scattered.
     void indexByCamera() {
         logLine(2, "Generating camProjs by camera");
         std::vector<NvmCamera>& cameras = nvm_.cameras;
-        for (const NvmMeasurement& m : nvm_.measurements) ++cameras[size_t(m.camera)].projCount;
+        std::vector<unsigned> next(cameras.size(), 0);
+        for (const NvmMeasurement& m : nvm_.measurements) ++next[size_t(m.camera)];
         unsigned running = 0;
-        for (NvmCamera& c : cameras) {
-            c.projFirst = running;
-            running += c.projCount;
-            c.projCount = 0;
+        for (size_t c = 0; c < cameras.size(); ++c) {
+            cameras[c].projFirst = running;
+            cameras[c].projCount = next[c];
+            next[c] = running;
+            running += cameras[c].projCount;
         }
         nvm_.camProjs.resize(nvm_.measurements.size());
-        for (size_t i = 0; i < nvm_.measurements.size(); ++i) {
-            NvmCamera& c = cameras[size_t(nvm_.measurements[i].camera)];
-            nvm_.camProjs[c.projFirst + c.projCount++] = static_cast<unsigned>(i);
-        }
+        unsigned* slots = nvm_.camProjs.data();
+        const NvmMeasurement* m = nvm_.measurements.data();
+        for (size_t i = 0; i < nvm_.measurements.size(); ++i)
+            slots[next[size_t(m[i].camera)]++] = static_cast<unsigned>(i);
         nvm_.cameraOrder.resize(cameras.size());
         for (unsigned i = 0; i < cameras.size(); ++i) nvm_.cameraOrder[i] = i;
         nvm_.activeCamera = 0;

@@ -208,5 +208,36 @@ mean=$(screen_mean $((X + 250)) $((Y + 30)) 700 600)
 awk "BEGIN { exit !($mean > 0.01) }" && pass "four views drawn (mean $mean)" || fail "four views dark (mean $mean)"
 stop "$s2"
 
+# --- a reconstruction as the model: browse its cameras from keys and the console -----
+s3=$work/nvm
+mkdir -p "$s3"
+nvmdir=$(dirname "$cube")/../nvm/colmap-leuven
+cp "$nvmdir"/leuven.nvm "$nvmdir"/leuven*.jpg "$s3/"
+printf 'model load from leuven.nvm\n' >"$s3/velmo2.txt"
+start "$s3" || exit 1
+xdotool mousemove $((X + 600)) $((Y + 350)) click 1
+sleep 0.3
+for key in bracketleft bracketleft bracketright; do xdotool key "$key"; sleep 0.3; done
+xdotool mousemove $((X + 20)) $((Y + 12)) click 1
+sleep 1
+xdotool mousemove $((X + 62)) $((Y + 163)) click 1
+console=$(timeout 20 xdotool search --sync --name '^Velmo engine console$' | head -1)
+if [ -z "$console" ]; then
+    fail "no console for the NVM session"
+else
+    xdotool windowfocus --sync "$console"
+    sleep 0.5
+    xdotool type --delay 30 'model 0 nvm camera leuvenA.jpg set-active see'
+    xdotool key Return
+    xdotool type --delay 30 'camera log'
+    xdotool key Return
+    # leuvenA.jpg was taken from (-0.047059, 0.700573, 4.950452).
+    wait_for 'log: camera set -0.04705[89] 0.70057[23] 4.95045[12]' "$s3/trace.txt" 10 \
+        && pass "console: 'see' put the scene camera at the photograph's centre" \
+        || fail "console: 'see' did not move the camera"
+    xdotool windowfocus --sync "$win"
+fi
+stop "$s3"
+
 [ "$failures" = 0 ] && echo "all GUI checks passed" || echo "$failures GUI check(s) failed"
 [ "$failures" = 0 ]
