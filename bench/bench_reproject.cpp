@@ -9,7 +9,8 @@
 //
 // BM_OneCamera: one whole camera with a 12-megapixel photograph (4000 x 3000 JPEG,
 // 4:2:0, quality 90) and a 1,000,000-vertex mesh: decode, depth map and classification
-// with recolouring, each timed on its own (medians).
+// with recolouring, each timed on its own (medians), and the whole re-projection as the
+// command runs it (the photograph decoded while the depth map is drawn).
 //
 // BM_DenseSearch: `search dense` over 200 cameras whose photograph sizes are not yet
 // known (so each is decoded once), on one thread and on two in turn; the two runs'
@@ -195,7 +196,22 @@ void BM_OneCamera(benchmark::State& state)
     const std::string photo = writeTestJpeg(kImageWidth, kImageHeight, "velmo-bench-12mp.jpg");
     ReprojectionParams params;
     ReprojectWorkspace work;
-    std::vector<double> decode, map, classify;
+    std::vector<double> decode, map, classify, whole;
+    scene.model.nvm = std::make_unique<NvmData>(&scene.model, nullptr);
+    NvmData& nvm = *scene.model.nvm;
+    if (nvm.cameras.empty()) {
+        NvmCamera c;
+        c.owner = &nvm;
+        c.fileName = photo.substr(photo.rfind('/') + 1);
+        c.focal = scene.camera.focal;
+        for (int k = 0; k < 4; ++k) c.rotation[5 * k] = c.inverseRotation[5 * k] = 1;
+        c.width = float(kImageWidth);
+        c.height = float(kImageHeight);
+        nvm.directory = photo.substr(0, photo.rfind('/'));
+        nvm.cameras.push_back(c);
+        nvm.cameraOrder.push_back(0);
+        nvm.count = 1;
+    }
     for (auto _ : state) {
         TextureInfo info;
         auto t0 = Clock::now();
@@ -215,7 +231,11 @@ void BM_OneCamera(benchmark::State& state)
         classify.push_back(seconds(t0));
         std::free(pixels);
         state.counters["seen"] = out.seenCount;
+        t0 = Clock::now();
+        reprojectCamera(nvm, scene.model, params, nvm.cameras[0], RecolorProjectable, nullptr, work);
+        whole.push_back(seconds(t0));
     }
+    state.counters["whole_camera_s"] = median(whole);
     state.counters["decode_s"] = median(decode);
     state.counters["depthmap_s"] = median(map);
     state.counters["classify_s"] = median(classify);
