@@ -10,8 +10,8 @@ namespace {
 // taken in double so that a float just below .5 does not round up.
 int roundClamped(float value, float lo, float hi)
 {
-    float c = std::clamp(value, lo, hi);
-    return int(double(c) + 0.5);
+    if (!(value >= lo)) return int(lo);  // NaN too
+    return int(double(std::min(value, hi)) + 0.5);
 }
 
 bool finite(const ScreenVertex& p)
@@ -76,6 +76,8 @@ void DepthMap::fillRows(const ScreenVertex& from, const ScreenVertex& to, const 
         float xs, zs, xl, zl;
         shortEdge.at(float(y), xs, zs);
         longEdge.at(float(y), xl, zl);
+        // Coordinates near the float range overflow in the edge steps.
+        if (std::isnan(xs) || std::isnan(xl)) continue;
         if (xs <= xl) fillSpan(y, xs, zs, xl, zl);
         else fillSpan(y, xl, zl, xs, zs);
     }

@@ -142,6 +142,11 @@ TEST(DepthMap, NonFiniteVerticesAndHugeCoordinatesAreSafe)
     map.rasterise({1, inf, 1}, {6, 1, 1}, {1, 4, 1});
     map.rasterise({1, 1, nan}, {6, 1, 1}, {1, 4, 1});
     EXPECT_EQ(coverage(map), "........\n........\n........\n........\n........\n........\n");
+    // Finite coordinates whose differences overflow: the rows where the edges become
+    // NaN are left out.
+    map.rasterise({-3e38f, 0, 1}, {3e38f, 10, 1}, {0, 5, 1});
+    for (unsigned y = 0; y < 6; ++y)
+        for (unsigned x = 0; x < 8; ++x) EXPECT_FALSE(std::isnan(map.at(x, y))) << x << "," << y;
     // Coordinates far beyond the map are clamped, not converted to int unchecked.
     map.rasterise({-3e30f, -2e30f, 1}, {3e30f, -2e30f, 1}, {0, 3e30f, 1});
     for (unsigned y = 0; y < 6; ++y)
