@@ -46,10 +46,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kImageWidth = 4000, kImageHeight = 3000;
 
-double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double seconds(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
-double median(std::vector<double> v)
-{
+double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
@@ -60,15 +61,15 @@ struct WallScene {
     velModel model{nullptr};
     ReprojectCamera camera;
 
-    explicit WallScene(unsigned n)
-    {
+    explicit WallScene(unsigned n) {
         model.resizeBuffers(n * n, 2 * (n - 1) * (n - 1));
         for (unsigned j = 0; j < n; ++j)
             for (unsigned i = 0; i < n; ++i) {
                 VertexRecord& v = model.vertices[j * n + i];
                 v.x = -3.5f + 7.0f * float(i) / float(n - 1);
                 v.y = -2.6f + 5.2f * float(j) / float(n - 1);
-                v.z = 5.0f + 0.3f * std::sin(3.1f * v.x) * std::cos(2.3f * v.y) + 0.05f * std::sin(40.0f * v.x);
+                v.z = 5.0f + 0.3f * std::sin(3.1f * v.x) * std::cos(2.3f * v.y) +
+                      0.05f * std::sin(40.0f * v.x);
                 v.nz = -1;
             }
         uint32_t f = 0;
@@ -89,8 +90,7 @@ struct FloorZBuffer {
     std::vector<float> depth;
     std::vector<ScreenVertex> projected;
 
-    void draw(ScreenVertex a, ScreenVertex b, ScreenVertex c)
-    {
+    void draw(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
         if (b.v < a.v) std::swap(a, b);
         if (c.v < b.v) std::swap(b, c);
         if (b.v < a.v) std::swap(a, b);
@@ -99,28 +99,31 @@ struct FloorZBuffer {
         // Screen-space depth plane: z = a.z + dzdx (x - a.u) + dzdy (y - a.v).
         const float dzdx = ((b.z - a.z) * (c.v - a.v) - (c.z - a.z) * (b.v - a.v)) / area;
         const float dzdy = ((c.z - a.z) * (b.u - a.u) - (b.z - a.z) * (c.u - a.u)) / area;
-        const int y0 = std::max(0, int(std::ceil(a.v))), y1 = std::min(int(h) - 1, int(std::floor(c.v)));
+        const int y0 = std::max(0, int(std::ceil(a.v))),
+                  y1 = std::min(int(h) - 1, int(std::floor(c.v)));
         for (int y = y0; y <= y1; ++y) {
             const float fy = float(y);
             const float xl = a.u + (c.u - a.u) * (fy - a.v) / (c.v - a.v);
-            const float xs = fy < b.v ? a.u + (b.u - a.u) * (fy - a.v) / (b.v - a.v)
-                                      : (c.v > b.v ? b.u + (c.u - b.u) * (fy - b.v) / (c.v - b.v) : b.u);
+            const float xs = fy < b.v
+                                 ? a.u + (b.u - a.u) * (fy - a.v) / (b.v - a.v)
+                                 : (c.v > b.v ? b.u + (c.u - b.u) * (fy - b.v) / (c.v - b.v) : b.u);
             const float lo = std::min(xl, xs), hi = std::max(xl, xs);
-            const int x0 = std::max(0, int(std::ceil(lo))), x1 = std::min(int(w) - 1, int(std::floor(hi)));
+            const int x0 = std::max(0, int(std::ceil(lo))),
+                      x1 = std::min(int(w) - 1, int(std::floor(hi)));
             float* row = depth.data() + size_t(y) * w;
             const float zRow = a.z + dzdy * (fy - a.v) - dzdx * a.u;
             for (int x = x0; x <= x1; ++x) row[x] = std::min(row[x], zRow + dzdx * float(x));
         }
     }
 
-    void run(const velModel& m, const ReprojectCamera& cam)
-    {
+    void run(const velModel& m, const ReprojectCamera& cam) {
         w = kImageWidth;
         h = kImageHeight;
         depth.assign(size_t(w) * h, kEmptyDepth);
         projected.resize(m.vertexCount);
         for (uint32_t i = 0; i < m.vertexCount; ++i)
-            projected[i] = projectPoint(cam, float(w), float(h), m.vertices[i].x, m.vertices[i].y, m.vertices[i].z);
+            projected[i] = projectPoint(cam, float(w), float(h), m.vertices[i].x, m.vertices[i].y,
+                                        m.vertices[i].z);
         for (uint32_t f = 0; f < m.faceCount; ++f) {
             const FaceRecord& t = m.faces[f];
             const ScreenVertex &a = projected[t.a], &b = projected[t.b], &c = projected[t.c];
@@ -129,14 +132,12 @@ struct FloorZBuffer {
     }
 };
 
-WallScene& wall()
-{
+WallScene& wall() {
     static WallScene scene(1001);
     return scene;
 }
 
-void BM_DepthMap(benchmark::State& state)
-{
+void BM_DepthMap(benchmark::State& state) {
     WallScene& scene = wall();
     ReprojectionParams params;
     ReprojectWorkspace work;
@@ -145,7 +146,8 @@ void BM_DepthMap(benchmark::State& state)
     unsigned triangles = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        triangles = fillDepthMap(scene.model, scene.camera, kImageWidth, kImageHeight, params, 0, work);
+        triangles =
+            fillDepthMap(scene.model, scene.camera, kImageWidth, kImageHeight, params, 0, work);
         ours.push_back(seconds(t0));
         t0 = Clock::now();
         floor.run(scene.model, scene.camera);
@@ -162,8 +164,7 @@ BENCHMARK(BM_DepthMap)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // A photograph-like test image (smooth shading and fine noise) encoded as a baseline
 // JPEG file; returns its path.
-std::string writeTestJpeg(unsigned w, unsigned h, const char* name)
-{
+std::string writeTestJpeg(unsigned w, unsigned h, const char* name) {
     std::vector<unsigned char> rgb(size_t(w) * h * 3);
     uint32_t seed = 12345;
     for (unsigned y = 0; y < h; ++y)
@@ -190,8 +191,7 @@ std::string writeTestJpeg(unsigned w, unsigned h, const char* name)
     return path;
 }
 
-void BM_OneCamera(benchmark::State& state)
-{
+void BM_OneCamera(benchmark::State& state) {
     static WallScene scene(1000);  // 1,000,000 vertices
     const std::string photo = writeTestJpeg(kImageWidth, kImageHeight, "velmo-bench-12mp.jpg");
     ReprojectionParams params;
@@ -226,13 +226,14 @@ void BM_OneCamera(benchmark::State& state)
         map.push_back(seconds(t0));
         t0 = Clock::now();
         ReprojectImage image{pixels, info.imageWidth, info.imageHeight};
-        ReprojectOutcome out = classifyVertices(scene.model, scene.camera, image, params, RecolorProjectable,
-                                                nullptr, work);
+        ReprojectOutcome out = classifyVertices(scene.model, scene.camera, image, params,
+                                                RecolorProjectable, nullptr, work);
         classify.push_back(seconds(t0));
         std::free(pixels);
         state.counters["seen"] = out.seenCount;
         t0 = Clock::now();
-        reprojectCamera(nvm, scene.model, params, nvm.cameras[0], RecolorProjectable, nullptr, work);
+        reprojectCamera(nvm, scene.model, params, nvm.cameras[0], RecolorProjectable, nullptr,
+                        work);
         whole.push_back(seconds(t0));
     }
     state.counters["whole_camera_s"] = median(whole);
@@ -249,8 +250,7 @@ struct DenseScene {
     WallScene wall{501};
     std::string photo = writeTestJpeg(1600, 1200, "velmo-bench-dense.jpg");
 
-    DenseScene()
-    {
+    DenseScene() {
         velModel& m = wall.model;
         m.nvm = std::make_unique<NvmData>(&m, nullptr);
         NvmData& nvm = *m.nvm;
@@ -273,21 +273,20 @@ struct DenseScene {
                 m.vertexFlags[i] = kVertexSelected;
     }
     // A fresh session: no photograph's size known yet.
-    std::string search(unsigned threads, std::vector<std::string>& log)
-    {
+    std::string search(unsigned threads, std::vector<std::string>& log) {
         for (NvmCamera& c : wall.model.nvm->cameras) c.width = c.height = 0;
         resetLog();
         setLogLevel(2);
         std::string out;
-        searchDense(wall.model, wall.model.nvm.get(), ReprojectionParams{}, false, true, out, threads);
+        searchDense(wall.model, wall.model.nvm.get(), ReprojectionParams{}, false, true, out,
+                    threads);
         log.clear();
         for (uint32_t i = 0; i < heldLines(); ++i) log.push_back(heldLine(i));
         return out;
     }
 };
 
-void BM_DenseSearch(benchmark::State& state)
-{
+void BM_DenseSearch(benchmark::State& state) {
     static DenseScene scene;
     std::vector<double> one, two;
     std::vector<std::string> logOne, logTwo;
@@ -309,12 +308,12 @@ void BM_DenseSearch(benchmark::State& state)
 }
 BENCHMARK(BM_DenseSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_DemoAccuracy(benchmark::State& state)
-{
+void BM_DemoAccuracy(benchmark::State& state) {
     const char* given = std::getenv("VELMO_DEMO_DIR");
     const std::string dir = given ? given : "/tmp/velmo-bench-demo";
-    const std::string make = std::string(VELMO_BENCH_SOURCE_DIR) + "/scripts/make-demo '" + dir + "' 0.2 '" +
-                             VELMO_BENCH_BINARY_DIR + "/app/velmo-demo-photos' >/dev/null";
+    const std::string make = std::string(VELMO_BENCH_SOURCE_DIR) + "/scripts/make-demo '" + dir +
+                             "' 0.2 '" + VELMO_BENCH_BINARY_DIR +
+                             "/app/velmo-demo-photos' >/dev/null";
     DemoMesh truth;
     std::string error;
     if (!given && std::system(make.c_str()) != 0) return state.SkipWithError("make-demo failed");
@@ -326,8 +325,10 @@ void BM_DemoAccuracy(benchmark::State& state)
             const Rgba grey{150, 150, 150, 255};
             model.loadFile((dir + "/cave.off").c_str(), false, &grey);
             model.nvm = std::make_unique<NvmData>(&model, nullptr);
-            if (!loadNvm(*model.nvm, (dir + "/cave.nvm").c_str(), 0)) return state.SkipWithError(lastError());
-            DemoAccuracy a = measureDemoRecolouring(model, truth, poses, ReprojectionParams{}, flags);
+            if (!loadNvm(*model.nvm, (dir + "/cave.nvm").c_str(), 0))
+                return state.SkipWithError(lastError());
+            DemoAccuracy a =
+                measureDemoRecolouring(model, truth, poses, ReprojectionParams{}, flags);
             const std::string p = flags ? "nomap_" : "map_";
             state.counters[p + "seen"] = double(a.seenByPhotos);
             state.counters[p + "share"] = a.share;

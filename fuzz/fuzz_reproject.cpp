@@ -19,10 +19,10 @@ struct Bytes {
     const uint8_t* data;
     size_t size;
     template <class T>
-    T take()
-    {
+    T take() {
         T value{};
         size_t n = size < sizeof(T) ? size : sizeof(T);
+        if (n == 0) return value;  // an empty input comes with a null pointer
         std::memcpy(&value, data, n);
         data += n;
         size -= n;
@@ -32,8 +32,7 @@ struct Bytes {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bytes in{data, size};
     const unsigned width = 1 + in.take<uint8_t>() % 64, height = 1 + in.take<uint8_t>() % 48;
     const unsigned flags = in.take<uint16_t>() & 0x6FFu;
@@ -59,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         model.vertexFlags[i] = in.take<uint8_t>() & 3;
     }
     for (uint32_t f = 0; f < faceCount; ++f)
-        model.faces[f] = {in.take<uint8_t>() % 40u, in.take<uint8_t>() % 40u, in.take<uint8_t>() % 40u};
+        model.faces[f] = {in.take<uint8_t>() % 40u, in.take<uint8_t>() % 40u,
+                          in.take<uint8_t>() % 40u};
     std::vector<uint8_t> rgba(size_t(width) * height * 4, 77);
     ReprojectImage image{rgba.data(), width, height};
     ReprojectWorkspace work;

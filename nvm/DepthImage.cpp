@@ -12,8 +12,7 @@
 
 namespace {
 
-float largestDepth(const DepthMap& map)
-{
+float largestDepth(const DepthMap& map) {
     float m = 0;
     for (unsigned y = 0; y < map.height(); ++y) {
         const float* row = map.row(y);
@@ -23,8 +22,7 @@ float largestDepth(const DepthMap& map)
     return m;
 }
 
-uint8_t greyOf(float depth, float farthest)
-{
+uint8_t greyOf(float depth, float farthest) {
     if (farthest == 0) return 255;
     const float d = std::clamp(std::round(depth * 255.0f / farthest), 0.0f, 255.0f);
     return uint8_t(255 - int(d));
@@ -32,8 +30,8 @@ uint8_t greyOf(float depth, float farthest)
 
 }  // namespace
 
-bool saveDepthImage(const DepthMap& map, float farthest, const char* path, std::vector<uint8_t>& pixels)
-{
+bool saveDepthImage(const DepthMap& map, float farthest, const char* path,
+                    std::vector<uint8_t>& pixels) {
     const unsigned w = map.width(), h = map.height();
     const float m = farthest != 0 ? farthest : largestDepth(map);
     pixels.resize(size_t(w) * h * 4);

@@ -8,14 +8,12 @@ namespace {
 
 // Rounds a value already clamped to be non-negative, half away from zero. The sum is
 // taken in double so that a float just below .5 does not round up.
-int roundClamped(float value, float lo, float hi)
-{
+int roundClamped(float value, float lo, float hi) {
     if (!(value >= lo)) return int(lo);  // NaN too
     return int(double(std::min(value, hi)) + 0.5);
 }
 
-bool finite(const ScreenVertex& p)
-{
+bool finite(const ScreenVertex& p) {
     return std::isfinite(p.u) && std::isfinite(p.v) && std::isfinite(p.z);
 }
 
@@ -25,11 +23,13 @@ bool finite(const ScreenVertex& p)
 struct Edge {
     float v0, v1, u0, z0, du, dz;
     Edge(const ScreenVertex& p, const ScreenVertex& q)
-        : v0(p.v), v1(q.v), u0(p.u), z0(p.z), du((q.u - p.u) / (q.v - p.v)), dz((q.z - p.z) / (q.v - p.v))
-    {
-    }
-    void at(float y, float& x, float& z) const
-    {
+        : v0(p.v),
+          v1(q.v),
+          u0(p.u),
+          z0(p.z),
+          du((q.u - p.u) / (q.v - p.v)),
+          dz((q.z - p.z) / (q.v - p.v)) {}
+    void at(float y, float& x, float& z) const {
         const float t = std::clamp(y, v0, v1) - v0;
         x = u0 + t * du;
         z = z0 + t * dz;
@@ -41,15 +41,13 @@ bool touchesRows(float a, float b, float h) { return b >= 0.0f && a <= h - 1.0f;
 
 }  // namespace
 
-void DepthMap::reset(unsigned width, unsigned height)
-{
+void DepthMap::reset(unsigned width, unsigned height) {
     width_ = width;
     height_ = height;
     depth_.assign(size_t(width) * height, kEmptyDepth);
 }
 
-void DepthMap::rasterise(ScreenVertex a, ScreenVertex b, ScreenVertex c)
-{
+void DepthMap::rasterise(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
     if (!finite(a) || !finite(b) || !finite(c) || width_ == 0 || height_ == 0) return;
     if (b.v < a.v) std::swap(a, b);
     if (c.v < b.v) std::swap(b, c);
@@ -69,8 +67,7 @@ void DepthMap::rasterise(ScreenVertex a, ScreenVertex b, ScreenVertex c)
 }
 
 void DepthMap::fillRows(const ScreenVertex& from, const ScreenVertex& to, const ScreenVertex& top,
-                        const ScreenVertex& bottom, int firstRow, int lastRow)
-{
+                        const ScreenVertex& bottom, int firstRow, int lastRow) {
     const Edge shortEdge(from, to), longEdge(top, bottom);
     for (int y = firstRow; y <= lastRow; ++y) {
         float xs, zs, xl, zl;
@@ -83,8 +80,7 @@ void DepthMap::fillRows(const ScreenVertex& from, const ScreenVertex& to, const 
     }
 }
 
-void DepthMap::fillSpan(int y, float x1, float z1, float x2, float z2)
-{
+void DepthMap::fillSpan(int y, float x1, float z1, float x2, float z2) {
     const float w = float(width_);
     if ((x1 < 0 && x2 < 0) || (x1 >= w && x2 >= w)) return;
     float* row = depth_.data() + size_t(y) * width_;

@@ -1,7 +1,7 @@
 #include "nvm/NvmReproject.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -22,23 +22,22 @@ struct FreeDeleter {
 
 bool needsColours(unsigned flags) { return flags & (RecolorProjectable | DumpProjectable); }
 
-bool usableFocal(const NvmCamera& camera)
-{
+bool usableFocal(const NvmCamera& camera) {
     if (std::isfinite(camera.focal) && camera.focal > 0) return true;
-    logLine(0, "Cannot reproject camera %d: focal length %g", int(camera.index), double(camera.focal));
+    logLine(0, "Cannot reproject camera %d: focal length %g", int(camera.index),
+            double(camera.focal));
     return false;
 }
 
 // Distance between a camera's centre and a point, in model units.
-float distanceTo(const NvmCamera& camera, const float p[3])
-{
-    const float dx = camera.centre[0] - p[0], dy = camera.centre[1] - p[1], dz = camera.centre[2] - p[2];
+float distanceTo(const NvmCamera& camera, const float p[3]) {
+    const float dx = camera.centre[0] - p[0], dy = camera.centre[1] - p[1],
+                dz = camera.centre[2] - p[2];
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string& out, const char* format, ...)
-{
+void appendf(std::string& out, const char* format, ...) {
     char text[1024];
     va_list args;
     va_start(args, format);
@@ -49,9 +48,9 @@ void appendf(std::string& out, const char* format, ...)
 
 // The skip rule of the dense search: with a maximum depth, cameras farther from the
 // selection than it (plus the selection's radius and the tolerance) are not loaded.
-std::vector<bool> camerasToSkip(const NvmData& nvm, const velModel& model, const ReprojectionParams& params,
-                                const float centre[3], float radius)
-{
+std::vector<bool> camerasToSkip(const NvmData& nvm, const velModel& model,
+                                const ReprojectionParams& params, const float centre[3],
+                                float radius) {
     std::vector<bool> skip(nvm.count, false);
     if (!(params.maxDepth > 0)) return skip;
     const float s = modelScale(model);
@@ -62,9 +61,9 @@ std::vector<bool> camerasToSkip(const NvmData& nvm, const velModel& model, const
 
 // Re-projects the listed cameras on `threads` threads, each camera's log lines kept
 // in its own capture.
-void reprojectInParallel(NvmData& nvm, velModel& model, const ReprojectionParams& params, unsigned flags,
-                         const std::vector<unsigned>& work, std::vector<LogCapture>& logs, unsigned threads)
-{
+void reprojectInParallel(NvmData& nvm, velModel& model, const ReprojectionParams& params,
+                         unsigned flags, const std::vector<unsigned>& work,
+                         std::vector<LogCapture>& logs, unsigned threads) {
     std::atomic<size_t> next{0};
     auto worker = [&] {
         ReprojectWorkspace space;
@@ -82,8 +81,7 @@ void reprojectInParallel(NvmData& nvm, velModel& model, const ReprojectionParams
 }
 
 void denseCounts(NvmData& nvm, velModel& model, const ReprojectionParams& params, bool noMap,
-                 const float centre[3], float radius, unsigned threads)
-{
+                 const float centre[3], float radius, unsigned threads) {
     const unsigned flags = SelectionOnly | (noMap ? NoMap : 0u);
     const std::vector<bool> skip = camerasToSkip(nvm, model, params, centre, radius);
     std::vector<unsigned> work;
@@ -94,8 +92,8 @@ void denseCounts(NvmData& nvm, velModel& model, const ReprojectionParams& params
     unsigned skipped = 0;
     for (unsigned i = 0; i < nvm.count; ++i) {
         if (i % 64 == 0)
-            logLine(1, "Reprojected %d cams + %d skipped, %d remaining...", int(i - skipped), int(skipped),
-                    int(nvm.count - i));
+            logLine(1, "Reprojected %d cams + %d skipped, %d remaining...", int(i - skipped),
+                    int(skipped), int(nvm.count - i));
         if (skip[i]) {
             nvm.cameras[i].seenCount = 0;
             ++skipped;
@@ -106,8 +104,7 @@ void denseCounts(NvmData& nvm, velModel& model, const ReprojectionParams& params
 
 }  // namespace
 
-ReprojectCamera reprojectionView(const NvmCamera& camera)
-{
+ReprojectCamera reprojectionView(const NvmCamera& camera) {
     ReprojectCamera view;
     view.index = camera.index;
     view.fileName = camera.fileName;
@@ -125,10 +122,9 @@ ReprojectCamera reprojectionView(const NvmCamera& camera)
 namespace {
 
 // Steps 4 to 9 once the image (or its size) is known and the map drawn.
-void finishCamera(velModel& model, NvmCamera& camera, const ReprojectCamera& view, const ReprojectImage& image,
-                  const ReprojectionParams& params, unsigned flags, const char* depthFile, unsigned triangles,
-                  ReprojectWorkspace& work)
-{
+void finishCamera(velModel& model, NvmCamera& camera, const ReprojectCamera& view,
+                  const ReprojectImage& image, const ReprojectionParams& params, unsigned flags,
+                  const char* depthFile, unsigned triangles, ReprojectWorkspace& work) {
     if (!(flags & NoMap)) logLine(1, "Constructed depth map using %d triangles", int(triangles));
     ReprojectOutcome out = classifyVertices(model, view, image, params, flags, depthFile, work);
     camera.seenCount = out.seenCount;
@@ -143,9 +139,9 @@ unsigned storedSize(float size) { return size > 0 ? unsigned(std::lround(size)) 
 
 }  // namespace
 
-bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& params, NvmCamera& camera,
-                     unsigned flags, const char* depthFile, ReprojectWorkspace& work)
-{
+bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& params,
+                     NvmCamera& camera, unsigned flags, const char* depthFile,
+                     ReprojectWorkspace& work) {
     logRescaledParameters(model, params);
     if (flags & ThrowCursor) model.markerPoint.valid = 0;
     // A camera that cannot be re-projected sees nothing: an older count would survive
@@ -156,7 +152,8 @@ bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& pa
     const unsigned w = storedSize(camera.width), h = storedSize(camera.height);
     if (!needsColours(flags) && w && h) {
         unsigned triangles = fillDepthMap(model, view, w, h, params, flags, work);
-        finishCamera(model, camera, view, {nullptr, w, h}, params, flags, depthFile, triangles, work);
+        finishCamera(model, camera, view, {nullptr, w, h}, params, flags, depthFile, triangles,
+                     work);
         return true;
     }
     // The photograph is needed. When its size is already known, it is decoded on a
@@ -180,15 +177,15 @@ bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& pa
     }
     if (!pixels) return false;
     if (info.imageWidth != w || info.imageHeight != h)
-        triangles = fillDepthMap(model, view, info.imageWidth, info.imageHeight, params, flags, work);
-    finishCamera(model, camera, view, {pixels.get(), info.imageWidth, info.imageHeight}, params, flags, depthFile,
-                 triangles, work);
+        triangles =
+            fillDepthMap(model, view, info.imageWidth, info.imageHeight, params, flags, work);
+    finishCamera(model, camera, view, {pixels.get(), info.imageWidth, info.imageHeight}, params,
+                 flags, depthFile, triangles, work);
     return true;
 }
 
-void reprojectAllCameras(NvmData& nvm, velModel& model, const ReprojectionParams& params, unsigned flags,
-                         const char* depthFile, ReprojectWorkspace& work)
-{
+void reprojectAllCameras(NvmData& nvm, velModel& model, const ReprojectionParams& params,
+                         unsigned flags, const char* depthFile, ReprojectWorkspace& work) {
     const std::vector<unsigned> order = nvm.cameraOrder;
     for (unsigned i : order) {
         if (i >= nvm.cameras.size()) continue;
@@ -197,9 +194,8 @@ void reprojectAllCameras(NvmData& nvm, velModel& model, const ReprojectionParams
     orderCameras(nvm, CameraOrdering::Seen, 0);
 }
 
-bool searchDense(velModel& model, NvmData* nvm, const ReprojectionParams& params, bool noMap, bool reorder,
-                 std::string& out, unsigned threads)
-{
+bool searchDense(velModel& model, NvmData* nvm, const ReprojectionParams& params, bool noMap,
+                 bool reorder, std::string& out, unsigned threads) {
     float centre[3];
     float radius = 0;
     if (!selectionSphere(model, centre, radius)) {

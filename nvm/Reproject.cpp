@@ -15,11 +15,11 @@ struct Limits {
     float zMin, zMax, tol, minDot, maxDot, range2, nearFace;
 };
 
-Limits limitsFor(const velModel& model, const ReprojectionParams& p)
-{
+Limits limitsFor(const velModel& model, const ReprojectionParams& p) {
     const float s = modelScale(model);
-    return {p.minDepth / s, p.maxDepth / s, p.depthTolerance / s, p.minDot, p.maxDot,
-            p.rasterRange * p.rasterRange, 0.1f / s};
+    return {p.minDepth / s, p.maxDepth / s, p.depthTolerance / s,
+            p.minDot,       p.maxDot,       p.rasterRange * p.rasterRange,
+            0.1f / s};
 }
 
 // Matches of the NVM cursor (throw-cursor): image points, model points, the nearest.
@@ -30,20 +30,21 @@ struct CursorMatches {
     int best = -1;
 };
 
-bool wantsFace(const ScreenVertex (&p)[3], const Limits& l)
-{
+bool wantsFace(const ScreenVertex (&p)[3], const Limits& l) {
     if (l.zMax > 0 && p[0].z > l.zMax + l.tol && p[1].z > l.zMax + l.tol && p[2].z > l.zMax + l.tol)
         return false;
     return p[0].z > l.nearFace && p[1].z > l.nearFace && p[2].z > l.nearFace;
 }
 
-unsigned buildDepthMap(const velModel& model, const Limits& l, ReprojectWorkspace& work)
-{
+unsigned buildDepthMap(const velModel& model, const Limits& l, ReprojectWorkspace& work) {
     unsigned drawn = 0;
     for (uint32_t f = 0; f < model.faceCount; ++f) {
         const FaceRecord& face = model.faces[f];
-        if (face.a >= model.vertexCount || face.b >= model.vertexCount || face.c >= model.vertexCount) continue;
-        const ScreenVertex p[3] = {work.projected[face.a], work.projected[face.b], work.projected[face.c]};
+        if (face.a >= model.vertexCount || face.b >= model.vertexCount ||
+            face.c >= model.vertexCount)
+            continue;
+        const ScreenVertex p[3] = {work.projected[face.a], work.projected[face.b],
+                                   work.projected[face.c]};
         if (!wantsFace(p, l)) continue;
         work.map.rasterise(p[0], p[1], p[2]);
         ++drawn;
@@ -51,9 +52,8 @@ unsigned buildDepthMap(const velModel& model, const Limits& l, ReprojectWorkspac
     return drawn;
 }
 
-void projectVertices(const velModel& model, const ReprojectCamera& camera, const DepthMap& map, bool selectedOnly,
-                     std::vector<ScreenVertex>& out)
-{
+void projectVertices(const velModel& model, const ReprojectCamera& camera, const DepthMap& map,
+                     bool selectedOnly, std::vector<ScreenVertex>& out) {
     out.resize(model.vertexCount);
     const float w = float(map.width()), h = float(map.height());
     for (uint32_t i = 0; i < model.vertexCount; ++i) {
@@ -78,8 +78,7 @@ struct Pass {
     int seen = 0;
 };
 
-void cursorTest(Pass& p, uint32_t i, double x, double y, float z)
-{
+void cursorTest(Pass& p, uint32_t i, double x, double y, float z) {
     const double hw = p.map.width() / 2.0, hh = p.map.height() / 2.0;
     const float px = float((x - std::floor(hw)) / hw), py = float((y - std::floor(hh)) / hh);
     const float dx = p.camera.cursor[0] - px, dy = p.camera.cursor[1] - py;
@@ -98,8 +97,7 @@ void cursorTest(Pass& p, uint32_t i, double x, double y, float z)
     }
 }
 
-void projectable(Pass& p, uint32_t i, unsigned x, unsigned y, float z, float dot)
-{
+void projectable(Pass& p, uint32_t i, unsigned x, unsigned y, float z, float dot) {
     ++p.seen;
     VertexRecord& v = p.model.vertices[i];
     const uint8_t* px = p.image.rgba ? p.image.rgba + (size_t(y) * p.image.width + x) * 4 : nullptr;
@@ -115,8 +113,7 @@ void projectable(Pass& p, uint32_t i, unsigned x, unsigned y, float z, float dot
     }
 }
 
-void unprojectable(Pass& p, uint32_t i, uint8_t grey)
-{
+void unprojectable(Pass& p, uint32_t i, uint8_t grey) {
     if (p.flags & DeleteUnprojectable) {
         p.model.vertexFlags[i] |= kVertexDeleted;
     } else if (p.flags & GrayUnprojectable) {
@@ -125,11 +122,11 @@ void unprojectable(Pass& p, uint32_t i, uint8_t grey)
     }
 }
 
-void classify(Pass& p, uint32_t i, const ScreenVertex& s)
-{
+void classify(Pass& p, uint32_t i, const ScreenVertex& s) {
     if (!(s.z > p.limits.zMin)) return unprojectable(p, i, kGreyTooClose);
     const double x = std::round(double(s.u)), y = std::round(double(s.v));
-    if (!(x >= 0 && x < p.map.width() && y >= 0 && y < p.map.height())) return unprojectable(p, i, kGreyOutside);
+    if (!(x >= 0 && x < p.map.width() && y >= 0 && y < p.map.height()))
+        return unprojectable(p, i, kGreyOutside);
     const unsigned xi = unsigned(x), yi = unsigned(y);
     const float surface = p.useMap ? p.map.at(xi, yi) : kEmptyDepth;
     if (s.z > p.limits.tol + surface || (p.limits.zMax > 0 && s.z > p.limits.zMax))
@@ -141,12 +138,12 @@ void classify(Pass& p, uint32_t i, const ScreenVertex& s)
     projectable(p, i, xi, yi, s.z, dot);
 }
 
-void finishCursor(velModel& model, const ReprojectCamera& camera, CursorMatches& m, ReprojectOutcome& out)
-{
+void finishCursor(velModel& model, const ReprojectCamera& camera, CursorMatches& m,
+                  ReprojectOutcome& out) {
     const VertexRecord& best = model.vertices[m.best];
-    logLine(2, "Best match is at pixel pos %.3f %.3f, dist %.2f, vert #%d at %f %f %f", double(m.bestX),
-            double(m.bestY), std::sqrt(double(m.bestDist2)), m.best, double(best.x), double(best.y),
-            double(best.z));
+    logLine(2, "Best match is at pixel pos %.3f %.3f, dist %.2f, vert #%d at %f %f %f",
+            double(m.bestX), double(m.bestY), std::sqrt(double(m.bestDist2)), m.best,
+            double(best.x), double(best.y), double(best.z));
     out.bestVertex = m.best;
     std::unique_ptr<float[]> t;
     if (m.image.size() > 4) t = findBetween(std::move(m.image), std::move(m.model));
@@ -155,7 +152,8 @@ void finishCursor(velModel& model, const ReprojectCamera& camera, CursorMatches&
         model.markerPoint = {t[0] * cx + t[4] * cy + t[12], t[1] * cx + t[5] * cy + t[13],
                              t[2] * cx + t[6] * cy + t[14], 1};
         logLine(2, "Reprojection obtained through SVD, interpolated to: %.2f %.2f %.2f",
-                double(model.markerPoint.x), double(model.markerPoint.y), double(model.markerPoint.z));
+                double(model.markerPoint.x), double(model.markerPoint.y),
+                double(model.markerPoint.z));
         return;
     }
     out.cursorMoved = true;
@@ -166,45 +164,45 @@ void finishCursor(velModel& model, const ReprojectCamera& camera, CursorMatches&
 
 }  // namespace
 
-float modelScale(const velModel& model)
-{
+float modelScale(const velModel& model) {
     const float* a = model.affineMatrix;
     return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
 }
 
-ScreenVertex projectPoint(const ReprojectCamera& camera, float width, float height, float x, float y, float z)
-{
+ScreenVertex projectPoint(const ReprojectCamera& camera, float width, float height, float x,
+                          float y, float z) {
     const float d[3] = {x - camera.centre[0], y - camera.centre[1], z - camera.centre[2]};
     const float* r0 = camera.rows[0];
     const float* r1 = camera.rows[1];
     const float* r2 = camera.rows[2];
     const float depth = r2[0] * d[0] + r2[1] * d[1] + r2[2] * d[2];
-    if (depth == 0) return {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(), 0};
+    if (depth == 0)
+        return {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                0};
     const float u = (r0[0] * d[0] + r0[1] * d[1] + r0[2] * d[2]) * camera.focal / depth + width / 2;
-    const float v = (r1[0] * d[0] + r1[1] * d[1] + r1[2] * d[2]) * camera.focal / depth + height / 2;
+    const float v =
+        (r1[0] * d[0] + r1[1] * d[1] + r1[2] * d[2]) * camera.focal / depth + height / 2;
     return {u, v, depth};
 }
 
-void logRescaledParameters(const velModel& model, const ReprojectionParams& params)
-{
+void logRescaledParameters(const velModel& model, const ReprojectionParams& params) {
     const Limits l = limitsFor(model, params);
-    logLine(2, "Rescaled parameters for reprojection: z = %g ... %g +/- %g", double(l.zMin), double(l.zMax),
-            double(l.tol));
+    logLine(2, "Rescaled parameters for reprojection: z = %g ... %g +/- %g", double(l.zMin),
+            double(l.zMax), double(l.tol));
 }
 
-unsigned fillDepthMap(const velModel& model, const ReprojectCamera& camera, unsigned width, unsigned height,
-                      const ReprojectionParams& params, unsigned flags, ReprojectWorkspace& work)
-{
+unsigned fillDepthMap(const velModel& model, const ReprojectCamera& camera, unsigned width,
+                      unsigned height, const ReprojectionParams& params, unsigned flags,
+                      ReprojectWorkspace& work) {
     const bool useMap = !(flags & NoMap);
     work.map.reset(width, height);
     projectVertices(model, camera, work.map, !useMap && (flags & SelectionOnly), work.projected);
     return useMap ? buildDepthMap(model, limitsFor(model, params), work) : 0;
 }
 
-ReprojectOutcome classifyVertices(velModel& model, const ReprojectCamera& camera, const ReprojectImage& image,
-                                  const ReprojectionParams& params, unsigned flags, const char* depthFile,
-                                  ReprojectWorkspace& work)
-{
+ReprojectOutcome classifyVertices(velModel& model, const ReprojectCamera& camera,
+                                  const ReprojectImage& image, const ReprojectionParams& params,
+                                  unsigned flags, const char* depthFile, ReprojectWorkspace& work) {
     ReprojectOutcome out;
     const Limits limits = limitsFor(model, params);
     float dir[3] = {camera.viewDir[0], camera.viewDir[1], camera.viewDir[2]};
@@ -212,25 +210,28 @@ ReprojectOutcome classifyVertices(velModel& model, const ReprojectCamera& camera
     if (length > 0)
         for (float& c : dir) c /= length;
     CursorMatches matches;
-    Pass pass{model, camera, image, limits, dir, flags, !(flags & NoMap), work.map, modelScale(model), matches};
+    Pass pass{
+        model,  camera, image, limits, dir, flags, !(flags & NoMap), work.map, modelScale(model),
+        matches};
     for (uint32_t i = 0; i < model.vertexCount; ++i) {
         if ((flags & SelectionOnly) && !(model.vertexFlags[i] & kVertexSelected)) continue;
         classify(pass, i, work.projected[i]);
     }
     out.seenCount = pass.seen;
     if (flags & Summary)
-        logLine(0, "Cam %d file %s sees %d features", int(camera.index), camera.fileName.c_str(), pass.seen);
+        logLine(0, "Cam %d file %s sees %d features", int(camera.index), camera.fileName.c_str(),
+                pass.seen);
     if (depthFile && *depthFile) saveDepthImage(work.map, limits.zMax, depthFile, work.depthImage);
     if ((flags & ThrowCursor) && matches.best >= 0) finishCursor(model, camera, matches, out);
     if (flags & (RecolorProjectable | GrayUnprojectable)) model.flags |= HasColors;
     return out;
 }
 
-ReprojectOutcome reprojectModel(velModel& model, const ReprojectCamera& camera, const ReprojectImage& image,
-                                const ReprojectionParams& params, unsigned flags, const char* depthFile,
-                                ReprojectWorkspace& work)
-{
-    unsigned triangles = fillDepthMap(model, camera, image.width, image.height, params, flags, work);
+ReprojectOutcome reprojectModel(velModel& model, const ReprojectCamera& camera,
+                                const ReprojectImage& image, const ReprojectionParams& params,
+                                unsigned flags, const char* depthFile, ReprojectWorkspace& work) {
+    unsigned triangles =
+        fillDepthMap(model, camera, image.width, image.height, params, flags, work);
     if (!(flags & NoMap)) logLine(1, "Constructed depth map using %d triangles", int(triangles));
     ReprojectOutcome out = classifyVertices(model, camera, image, params, flags, depthFile, work);
     out.triangles = triangles;

@@ -60,7 +60,7 @@ struct ReprojectOutcome {
     int bestVertex = -1;       // set when throw-cursor found a match
     bool cursorMoved = false;  // throw-cursor fell back on the best vertex
     float cursor[2] = {0, 0};
-    unsigned triangles = 0;    // drawn into the depth map
+    unsigned triangles = 0;  // drawn into the depth map
 };
 
 struct ReprojectWorkspace {
@@ -74,25 +74,26 @@ float modelScale(const velModel& model);
 
 // Pixel position and depth of a model point in a camera of the given image size; u and
 // v are NaN when the depth is 0.
-ScreenVertex projectPoint(const ReprojectCamera& camera, float width, float height, float x, float y,
-                          float z);
+ScreenVertex projectPoint(const ReprojectCamera& camera, float width, float height, float x,
+                          float y, float z);
 
 // Step 3 and 4: sizes the map to the image, projects the vertices (all of them, or the
 // selected ones under `selection` with `no-map`) and, unless `no-map`, draws the faces.
 // Returns the number of triangles drawn.
-unsigned fillDepthMap(const velModel& model, const ReprojectCamera& camera, unsigned width, unsigned height,
-                      const ReprojectionParams& params, unsigned flags, ReprojectWorkspace& work);
+unsigned fillDepthMap(const velModel& model, const ReprojectCamera& camera, unsigned width,
+                      unsigned height, const ReprojectionParams& params, unsigned flags,
+                      ReprojectWorkspace& work);
 
 // Steps 5 to 9 on a filled map.
-ReprojectOutcome classifyVertices(velModel& model, const ReprojectCamera& camera, const ReprojectImage& image,
-                                  const ReprojectionParams& params, unsigned flags, const char* depthFile,
-                                  ReprojectWorkspace& work);
+ReprojectOutcome classifyVertices(velModel& model, const ReprojectCamera& camera,
+                                  const ReprojectImage& image, const ReprojectionParams& params,
+                                  unsigned flags, const char* depthFile, ReprojectWorkspace& work);
 
 // Steps 3 to 9 of a camera's re-projection (the caller has logged the rescaled
 // parameters, invalidated the marker under throw-cursor and found the image).
-ReprojectOutcome reprojectModel(velModel& model, const ReprojectCamera& camera, const ReprojectImage& image,
-                                const ReprojectionParams& params, unsigned flags, const char* depthFile,
-                                ReprojectWorkspace& work);
+ReprojectOutcome reprojectModel(velModel& model, const ReprojectCamera& camera,
+                                const ReprojectImage& image, const ReprojectionParams& params,
+                                unsigned flags, const char* depthFile, ReprojectWorkspace& work);
 
 // Step 1's log line: the parameters in model units.
 void logRescaledParameters(const velModel& model, const ReprojectionParams& params);
@@ -100,4 +101,5 @@ void logRescaledParameters(const velModel& model, const ReprojectionParams& para
 // Writes the depth map as an 8-bit RGBA PNG, upside down: near surfaces light, far ones
 // dark, empty pixels black. `farthest` is the depth shown black (0: the largest depth
 // in the map). False (logged) when the file cannot be written.
-bool saveDepthImage(const DepthMap& map, float farthest, const char* path, std::vector<uint8_t>& pixels);
+bool saveDepthImage(const DepthMap& map, float farthest, const char* path,
+                    std::vector<uint8_t>& pixels);

@@ -18,19 +18,17 @@ struct Truth {
     const DemoMesh& mesh;
     std::vector<std::vector<uint32_t>> facesOf;  // faces around each vertex
 
-    explicit Truth(const DemoMesh& m) : mesh(m), facesOf(m.vertexCount())
-    {
+    explicit Truth(const DemoMesh& m) : mesh(m), facesOf(m.vertexCount()) {
         for (size_t f = 0; f < m.faceCount(); ++f)
-            for (int k = 0; k < 3; ++k) facesOf[m.corners[3 * f + size_t(k)]].push_back(uint32_t(f));
+            for (int k = 0; k < 3; ++k)
+                facesOf[m.corners[3 * f + size_t(k)]].push_back(uint32_t(f));
     }
-    bool touches(uint32_t vertex, int32_t face) const
-    {
+    bool touches(uint32_t vertex, int32_t face) const {
         const auto& list = facesOf[vertex];
         return face >= 0 && std::find(list.begin(), list.end(), uint32_t(face)) != list.end();
     }
     // What the photograph shows at the vertex's pixel.
-    Sight sight(const PhotoRaster& raster, const PinholePose& pose, uint32_t i) const
-    {
+    Sight sight(const PhotoRaster& raster, const PinholePose& pose, uint32_t i) const {
         double c[3];
         toCamera(pose, &mesh.xyz[3 * size_t(i)], c);
         if (c[2] < 0.05) return Sight::None;
@@ -39,20 +37,21 @@ struct Truth {
         if (x < 0 || y < 0 || x >= pose.width || y >= pose.height) return Sight::None;
         const float d = raster.depth(unsigned(x), unsigned(y));
         if (d <= 0) return Sight::None;
-        if (c[2] > d + kHiddenMargin && !touches(i, raster.face(unsigned(x), unsigned(y)))) return Sight::Hidden;
+        if (c[2] > d + kHiddenMargin && !touches(i, raster.face(unsigned(x), unsigned(y))))
+            return Sight::Hidden;
         return Sight::Visible;
     }
 };
 
-void summariseErrors(const velModel& model, const DemoMesh& truth, const std::vector<bool>& recoloured,
-                     DemoAccuracy& a)
-{
+void summariseErrors(const velModel& model, const DemoMesh& truth,
+                     const std::vector<bool>& recoloured, DemoAccuracy& a) {
     std::vector<int> errors;
     for (size_t i = 0; i < recoloured.size(); ++i) {
         if (!recoloured[i]) continue;
         const VertexRecord& v = model.vertices[i];
         const uint8_t* t = &truth.rgb[3 * i];
-        errors.push_back(std::max({std::abs(v.r - t[0]), std::abs(v.g - t[1]), std::abs(v.b - t[2])}));
+        errors.push_back(
+            std::max({std::abs(v.r - t[0]), std::abs(v.g - t[1]), std::abs(v.b - t[2])}));
     }
     a.recoloured = errors.size();
     if (errors.empty()) return;
@@ -65,14 +64,15 @@ void summariseErrors(const velModel& model, const DemoMesh& truth, const std::ve
 
 }  // namespace
 
-DemoAccuracy measureDemoRecolouring(velModel& model, const DemoMesh& truth, const std::vector<PinholePose>& poses,
-                                   const ReprojectionParams& params, unsigned extraFlags)
-{
+DemoAccuracy measureDemoRecolouring(velModel& model, const DemoMesh& truth,
+                                    const std::vector<PinholePose>& poses,
+                                    const ReprojectionParams& params, unsigned extraFlags) {
     DemoAccuracy a;
     a.vertices = model.vertexCount;
     if (!model.nvm || model.vertexCount != truth.vertexCount()) return a;
     const Truth sight(truth);
-    std::vector<bool> seen(model.vertexCount), recoloured(model.vertexCount), hidden(model.vertexCount);
+    std::vector<bool> seen(model.vertexCount), recoloured(model.vertexCount),
+        hidden(model.vertexCount);
     PhotoRaster raster;
     ReprojectWorkspace work;
     NvmData& nvm = *model.nvm;
@@ -83,8 +83,8 @@ DemoAccuracy measureDemoRecolouring(velModel& model, const DemoMesh& truth, cons
             model.vertexFlags[i] &= uint8_t(~kVertexSelected);
         }
         auto t0 = std::chrono::steady_clock::now();
-        reprojectCamera(nvm, model, params, nvm.cameras[c], RecolorProjectable | MarkProjectable | extraFlags,
-                        nullptr, work);
+        reprojectCamera(nvm, model, params, nvm.cameras[c],
+                        RecolorProjectable | MarkProjectable | extraFlags, nullptr, work);
         a.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         for (uint32_t i = 0; i < model.vertexCount; ++i) {
             if (!(model.vertexFlags[i] & kVertexSelected)) continue;

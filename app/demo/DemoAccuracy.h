@@ -12,17 +12,18 @@ class velModel;
 
 struct DemoAccuracy {
     size_t vertices = 0;
-    size_t seenByPhotos = 0;        // vertices that at least one photograph shows
-    size_t recoloured = 0;          // vertices some photograph recoloured
-    double share = 0;               // recoloured among the seen ones
-    double meanError = 0;           // largest channel difference of recoloured vertices
+    size_t seenByPhotos = 0;  // vertices that at least one photograph shows
+    size_t recoloured = 0;    // vertices some photograph recoloured
+    double share = 0;         // recoloured among the seen ones
+    double meanError = 0;     // largest channel difference of recoloured vertices
     double p95Error = 0;
-    size_t hiddenRecoloured = 0;    // recoloured by a photograph that shows other rock there
-    double seconds = 0;             // re-projection alone
+    size_t hiddenRecoloured = 0;  // recoloured by a photograph that shows other rock there
+    double seconds = 0;           // re-projection alone
 };
 
 // Recolours the model (loaded grey, with the demo's NVM attached) from every camera in
 // index order with `recolor-projectable` plus extraFlags, and measures the result.
 // poses are the demo's cameras in NVM order; truth holds the true vertex colours.
-DemoAccuracy measureDemoRecolouring(velModel& model, const DemoMesh& truth, const std::vector<PinholePose>& poses,
-                                   const ReprojectionParams& params, unsigned extraFlags);
+DemoAccuracy measureDemoRecolouring(velModel& model, const DemoMesh& truth,
+                                    const std::vector<PinholePose>& poses,
+                                    const ReprojectionParams& params, unsigned extraFlags);

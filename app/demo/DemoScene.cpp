@@ -16,21 +16,23 @@ Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec operator*(double s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
 double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec cross(Vec a, Vec b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 Vec unit(Vec a) { return (1.0 / std::sqrt(dot(a, a))) * a; }
 
-Vec vertexAt(const DemoMesh& mesh, size_t i) { return {mesh.xyz[3 * i], mesh.xyz[3 * i + 1], mesh.xyz[3 * i + 2]}; }
+Vec vertexAt(const DemoMesh& mesh, size_t i) {
+    return {mesh.xyz[3 * i], mesh.xyz[3 * i + 1], mesh.xyz[3 * i + 2]};
+}
 
-Vec ringCentre(const DemoMesh& mesh, unsigned ringSize, long ring)
-{
+Vec ringCentre(const DemoMesh& mesh, unsigned ringSize, long ring) {
     Vec sum{0, 0, 0};
     for (unsigned j = 0; j < ringSize; ++j) sum = sum + vertexAt(mesh, size_t(ring) * ringSize + j);
     return (1.0 / ringSize) * sum;
 }
 
 // Quaternion (w, x, y, z) of a proper rotation matrix.
-void quaternionFromRows(const Vec rows[3], double q[4])
-{
+void quaternionFromRows(const Vec rows[3], double q[4]) {
     const double m[3][3] = {{rows[0].x, rows[0].y, rows[0].z},
                             {rows[1].x, rows[1].y, rows[1].z},
                             {rows[2].x, rows[2].y, rows[2].z}};
@@ -55,15 +57,13 @@ void quaternionFromRows(const Vec rows[3], double q[4])
 
 // Keeps only what a 12-digit decimal text keeps, so that the pose used here is the one
 // the NVM file holds.
-double asWritten(double v)
-{
+double asWritten(double v) {
     char text[64];
     std::snprintf(text, sizeof text, "%.12g", v);
     return std::strtod(text, nullptr);
 }
 
-PinholePose lookAlong(Vec centre, Vec forward, double focal, unsigned width, unsigned height)
-{
+PinholePose lookAlong(Vec centre, Vec forward, double focal, unsigned width, unsigned height) {
     const Vec up{0, 1, 0};
     Vec rows[3];
     rows[2] = unit(forward);
@@ -85,8 +85,7 @@ PinholePose lookAlong(Vec centre, Vec forward, double focal, unsigned width, uns
 
 }  // namespace
 
-bool readDemoOff(const std::string& path, DemoMesh& mesh, std::string& error)
-{
+bool readDemoOff(const std::string& path, DemoMesh& mesh, std::string& error) {
     std::ifstream in(path);
     std::string magic;
     size_t nv = 0, nf = 0, ne = 0;
@@ -122,10 +121,10 @@ bool readDemoOff(const std::string& path, DemoMesh& mesh, std::string& error)
     return true;
 }
 
-void rotationFromQuaternion(PinholePose& pose)
-{
-    const double w = pose.quaternion[0], x = pose.quaternion[1], y = pose.quaternion[2], z = pose.quaternion[3];
-    double (&r)[3][3] = pose.rotation;
+void rotationFromQuaternion(PinholePose& pose) {
+    const double w = pose.quaternion[0], x = pose.quaternion[1], y = pose.quaternion[2],
+                 z = pose.quaternion[3];
+    double(&r)[3][3] = pose.rotation;
     r[0][0] = 1 - 2 * y * y - 2 * z * z;
     r[0][1] = 2 * x * y - 2 * z * w;
     r[0][2] = 2 * x * z + 2 * y * w;
@@ -137,16 +136,16 @@ void rotationFromQuaternion(PinholePose& pose)
     r[2][2] = 1 - 2 * x * x - 2 * y * y;
 }
 
-void toCamera(const PinholePose& pose, const double p[3], double out[3])
-{
+void toCamera(const PinholePose& pose, const double p[3], double out[3]) {
     const double d[3] = {p[0] - pose.centre[0], p[1] - pose.centre[1], p[2] - pose.centre[2]};
     for (int i = 0; i < 3; ++i)
-        out[i] = pose.rotation[i][0] * d[0] + pose.rotation[i][1] * d[1] + pose.rotation[i][2] * d[2];
+        out[i] =
+            pose.rotation[i][0] * d[0] + pose.rotation[i][1] * d[1] + pose.rotation[i][2] * d[2];
 }
 
-std::vector<PinholePose> placeDemoCameras(const DemoMesh& mesh, unsigned ringSize, unsigned stations,
-                                          double focal, unsigned width, unsigned height)
-{
+std::vector<PinholePose> placeDemoCameras(const DemoMesh& mesh, unsigned ringSize,
+                                          unsigned stations, double focal, unsigned width,
+                                          unsigned height) {
     std::vector<PinholePose> poses;
     const long rings = long(mesh.vertexCount() / ringSize);
     if (rings < 5) return poses;
@@ -169,8 +168,7 @@ std::vector<PinholePose> placeDemoCameras(const DemoMesh& mesh, unsigned ringSiz
     return poses;
 }
 
-void PhotoRaster::render(const DemoMesh& mesh, const PinholePose& pose)
-{
+void PhotoRaster::render(const DemoMesh& mesh, const PinholePose& pose) {
     width_ = pose.width;
     height_ = pose.height;
     depth_.assign(size_t(width_) * height_, -1.0f);
@@ -179,7 +177,8 @@ void PhotoRaster::render(const DemoMesh& mesh, const PinholePose& pose)
     for (size_t i = 0; i < cam.size(); ++i) toCamera(pose, &mesh.xyz[3 * i], &cam[i].x);
     const double cx = width_ / 2.0, cy = height_ / 2.0, f = pose.focal;
     for (size_t t = 0; t < mesh.faceCount(); ++t) {
-        const Vec a = cam[mesh.corners[3 * t]], b = cam[mesh.corners[3 * t + 1]], c = cam[mesh.corners[3 * t + 2]];
+        const Vec a = cam[mesh.corners[3 * t]], b = cam[mesh.corners[3 * t + 1]],
+                  c = cam[mesh.corners[3 * t + 2]];
         if (a.z < 0.05 || b.z < 0.05 || c.z < 0.05) continue;
         const double pu[3] = {a.x / a.z * f + cx, b.x / b.z * f + cx, c.x / c.z * f + cx};
         const double pv[3] = {a.y / a.z * f + cy, b.y / b.z * f + cy, c.y / c.z * f + cy};
@@ -209,8 +208,7 @@ void PhotoRaster::render(const DemoMesh& mesh, const PinholePose& pose)
     }
 }
 
-std::vector<uint8_t> PhotoRaster::shade(const PinholePose& pose) const
-{
+std::vector<uint8_t> PhotoRaster::shade(const PinholePose& pose) const {
     std::vector<uint8_t> rgb(size_t(width_) * height_ * 3, 0);
     const double cx = width_ / 2.0, cy = height_ / 2.0, f = pose.focal;
     const auto& r = pose.rotation;

@@ -12,9 +12,9 @@
 #include <vector>
 
 struct DemoMesh {
-    std::vector<double> xyz;       // 3 per vertex
-    std::vector<uint8_t> rgb;      // 3 per vertex
-    std::vector<uint32_t> corners; // 3 per triangle
+    std::vector<double> xyz;        // 3 per vertex
+    std::vector<uint8_t> rgb;       // 3 per vertex
+    std::vector<uint32_t> corners;  // 3 per triangle
     size_t vertexCount() const { return xyz.size() / 3; }
     size_t faceCount() const { return corners.size() / 3; }
 };
@@ -25,8 +25,8 @@ bool readDemoOff(const std::string& path, DemoMesh& mesh, std::string& error);
 
 struct PinholePose {
     double centre[3];
-    double quaternion[4];  // w, x, y, z as written to the NVM file
-    double rotation[3][3]; // rows: the camera's x (right), y (down), z (forward) axes
+    double quaternion[4];   // w, x, y, z as written to the NVM file
+    double rotation[3][3];  // rows: the camera's x (right), y (down), z (forward) axes
     double focal;
     unsigned width, height;
 };
@@ -40,8 +40,9 @@ void toCamera(const PinholePose& pose, const double p[3], double out[3]);
 // Cameras along a passage mesh built of rings of `ringSize` vertices: `stations`
 // places spread along it, at each a view of the left wall, one of the right wall, and
 // one along the passage tilted to the roof or the floor in turn.
-std::vector<PinholePose> placeDemoCameras(const DemoMesh& mesh, unsigned ringSize, unsigned stations,
-                                          double focal, unsigned width, unsigned height);
+std::vector<PinholePose> placeDemoCameras(const DemoMesh& mesh, unsigned ringSize,
+                                          unsigned stations, double focal, unsigned width,
+                                          unsigned height);
 
 class PhotoRaster {
 public:

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "nvm/NvmData.h"
 #include "support/EngineFixture.h"
 #include "support/ScratchDir.h"
-#include "nvm/NvmData.h"
 
 namespace {
 
@@ -24,23 +24,24 @@ const char* kWalls =
     "3 0 1 2\n3 0 2 3\n3 7 8 9\n3 7 9 10\n";
 
 // The photograph: left half red, right half blue, as a netpbm image of w x h.
-std::string halves(unsigned w, unsigned h)
-{
+std::string halves(unsigned w, unsigned h) {
     std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
     for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x) ppm += x < w / 2 ? std::string("\xC8\x28\x28", 3) : std::string("\x28\x28\xC8", 3);
+        for (unsigned x = 0; x < w; ++x)
+            ppm += x < w / 2 ? std::string("\xC8\x28\x28", 3) : std::string("\x28\x28\xC8", 3);
     return ppm;
 }
 
 struct Photographed : EngineFixture {
     ScratchDir dir;
-    Photographed()
-    {
+    Photographed() {
         dir.write("walls.off", kWalls);
         dir.write("halves.ppm", halves(200, 100));
         dir.write("big.ppm", halves(400, 200));
-        auto cjpeg = [&](const std::string& options, const std::string& in, const std::string& out) {
-            std::string cmd = "cjpeg " + options + " -outfile '" + dir.file(out) + "' '" + dir.file(in) + "'";
+        auto cjpeg = [&](const std::string& options, const std::string& in,
+                         const std::string& out) {
+            std::string cmd =
+                "cjpeg " + options + " -outfile '" + dir.file(out) + "' '" + dir.file(in) + "'";
             EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         };
         cjpeg("-quality 100 -sample 1x1", "halves.ppm", "cam.jpg");
@@ -49,7 +50,8 @@ struct Photographed : EngineFixture {
         cjpeg("-quality 100 -sample 1x1", "big.ppm", "big.jpg");
         dir.write("garbage.jpg", "not a photograph");
         std::string nvm = "NVM_V3\n\n6\n";
-        for (const char* name : {"cam.jpg", "missing.jpg", "progressive.jpg", "grey.jpg", "garbage.jpg", "big.jpg"})
+        for (const char* name :
+             {"cam.jpg", "missing.jpg", "progressive.jpg", "grey.jpg", "garbage.jpg", "big.jpg"})
             nvm += std::string(name) + " 100 1 0 0 0 0 0 0 0 0\n";
         nvm += "\n1\n0 0 4 255 255 255 1 0 0 100 50\n";
         dir.write("scene.nvm", nvm);
@@ -58,8 +60,7 @@ struct Photographed : EngineFixture {
     }
     velModel& model() { return *engine.models[0]; }
     const VertexRecord& v(int i) { return model().vertices[i]; }
-    bool loggedWith(const std::string& part)
-    {
+    bool loggedWith(const std::string& part) {
         for (uint32_t i = 0; i < heldLines(); ++i)
             if (std::string(heldLine(i)).find(part) != std::string::npos) return true;
         return false;
@@ -68,8 +69,7 @@ struct Photographed : EngineFixture {
 
 }  // namespace
 
-TEST(ReprojectCommands, RecoloursWhatTheCameraSees)
-{
+TEST(ReprojectCommands, RecoloursWhatTheCameraSees) {
     Photographed f;
     ASSERT_TRUE(f.model().nvm) << lastError();
     ASSERT_EQ(f.model().nvm->count, 6u);
@@ -88,11 +88,11 @@ TEST(ReprojectCommands, RecoloursWhatTheCameraSees)
     EXPECT_EQ(f.renderer.modelChanges, changes + 1);
 }
 
-TEST(ReprojectCommands, EveryCameraGoesOnPastUnusablePhotographs)
-{
+TEST(ReprojectCommands, EveryCameraGoesOnPastUnusablePhotographs) {
     Photographed f;
     f.run("model 0 nvm camera * reproject gray-unprojectable summary");
-    for (const char* part : {"missing.jpg", "Error while decoding JPEG", "no color found", "garbage.jpg"})
+    for (const char* part :
+         {"missing.jpg", "Error while decoding JPEG", "no color found", "garbage.jpg"})
         EXPECT_TRUE(f.loggedWith(part)) << part;
     EXPECT_TRUE(f.loggedWith("Cam 0 file cam.jpg sees 2 features"));
     EXPECT_TRUE(f.loggedWith("Cam 5 file big.jpg sees"));
@@ -104,8 +104,7 @@ TEST(ReprojectCommands, EveryCameraGoesOnPastUnusablePhotographs)
     EXPECT_EQ(f.v(5).r, 128);  // hidden: grey 128
 }
 
-TEST(ReprojectCommands, ThrowCursorSetsTheStatusLine)
-{
+TEST(ReprojectCommands, ThrowCursorSetsTheStatusLine) {
     Photographed f;
     f.run("model 0 nvm camera 0 reproject throw-cursor");
     EXPECT_STREQ(f.engine.statusText,
@@ -121,12 +120,12 @@ TEST(ReprojectCommands, ThrowCursorSetsTheStatusLine)
     EXPECT_FALSE(f.model().markerPoint.valid);
 }
 
-TEST(ReprojectCommands, DenseSearchListsTheCamerasThatSeeTheSelection)
-{
+TEST(ReprojectCommands, DenseSearchListsTheCamerasThatSeeTheSelection) {
     Photographed f;
     f.run("model 0 nvm camera 0 reproject mark-projectable");
     std::string out = f.run("model 0 nvm search dense reorder");
-    EXPECT_NE(out.find("Selection center: 0.500000 0.100000 3.000000, radius "), std::string::npos) << out;
+    EXPECT_NE(out.find("Selection center: 0.500000 0.100000 3.000000, radius "), std::string::npos)
+        << out;
     EXPECT_NE(out.find("cam.jpg    2 points\r\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("missing.jpg"), std::string::npos);
     EXPECT_TRUE(f.loggedWith("Reprojected 0 cams + 0 skipped, 6 remaining..."));
@@ -134,8 +133,7 @@ TEST(ReprojectCommands, DenseSearchListsTheCamerasThatSeeTheSelection)
     EXPECT_NE(f.run("model 0 nvm search dense").find("Selection is empty\r\n"), std::string::npos);
 }
 
-TEST(ReprojectCommands, VelmoCliRunsThemHeadless)
-{
+TEST(ReprojectCommands, VelmoCliRunsThemHeadless) {
     Photographed f;
     const std::string cmd = "cd '" + f.dir.path.string() + "' && '" + VELMO_BINARY_DIR +
                             "/app/velmo-cli' -c 'model load color 150 150 150 255 from walls.off'"
@@ -149,6 +147,8 @@ TEST(ReprojectCommands, VelmoCliRunsThemHeadless)
     e << err.rdbuf();
     o << off.rdbuf();
     EXPECT_NE(e.str().find("Cam 0 file cam.jpg sees 2 features"), std::string::npos) << e.str();
-    EXPECT_NE(e.str().find("status: Reprojected to: model (-1.0000, 0.2000, 2.0000)"), std::string::npos);
-    EXPECT_NE(o.str().find("-1.000000 0.200000 2.000000 200 40 40"), std::string::npos) << o.str().substr(0, 400);
+    EXPECT_NE(e.str().find("status: Reprojected to: model (-1.0000, 0.2000, 2.0000)"),
+              std::string::npos);
+    EXPECT_NE(o.str().find("-1.000000 0.200000 2.000000 200 40 40"), std::string::npos)
+        << o.str().substr(0, 400);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/MessageLog.h"
+#include "engine/ReprojectionParams.h"
 #include "model/velModel.h"
 #include "nvm/NvmData.h"
 
@@ -15,14 +16,12 @@ struct ReprojectScene {
     std::vector<VertexRecord> verts;
     std::vector<FaceRecord> faces;
 
-    ReprojectScene()
-    {
+    ReprojectScene() {
         resetLog();
         setLogLevel(2);
     }
 
-    uint32_t vertex(float x, float y, float z, float nz = -1)
-    {
+    uint32_t vertex(float x, float y, float z, float nz = -1) {
         VertexRecord v{};
         v.x = x;
         v.y = y;
@@ -33,15 +32,14 @@ struct ReprojectScene {
         return uint32_t(verts.size() - 1);
     }
     // A rectangle at depth z from (x0, y0) to (x1, y1), two triangles, normals towards -z.
-    void wall(float x0, float y0, float x1, float y1, float z)
-    {
-        uint32_t a = vertex(x0, y0, z), b = vertex(x1, y0, z), c = vertex(x1, y1, z), d = vertex(x0, y1, z);
+    void wall(float x0, float y0, float x1, float y1, float z) {
+        uint32_t a = vertex(x0, y0, z), b = vertex(x1, y0, z), c = vertex(x1, y1, z),
+                 d = vertex(x0, y1, z);
         faces.push_back({a, b, c});
         faces.push_back({a, c, d});
     }
     // Copies the vertices and faces into the model (scale s on the diagonal of its matrix).
-    void build(float scale = 1)
-    {
+    void build(float scale = 1) {
         model.resizeBuffers(uint32_t(verts.size()), uint32_t(faces.size()));
         for (size_t i = 0; i < verts.size(); ++i) model.vertices[i] = verts[i];
         for (size_t i = 0; i < faces.size(); ++i) model.faces[i] = faces[i];
@@ -50,8 +48,7 @@ struct ReprojectScene {
         model.nvm = std::make_unique<NvmData>(&model, nullptr);
     }
     // A camera at c looking along +z (R = identity) with a known image size.
-    NvmCamera& camera(float cx, float cy, float cz, float focal, float width, float height)
-    {
+    NvmCamera& camera(float cx, float cy, float cz, float focal, float width, float height) {
         NvmData& nvm = *model.nvm;
         NvmCamera cam;
         cam.owner = &nvm;
@@ -73,14 +70,12 @@ struct ReprojectScene {
     bool deleted(uint32_t i) const { return model.vertexFlags[i] & kVertexDeleted; }
     bool selected(uint32_t i) const { return model.vertexFlags[i] & kVertexSelected; }
 
-    static bool logged(const std::string& line)
-    {
+    static bool logged(const std::string& line) {
         for (uint32_t i = 0; i < heldLines(); ++i)
             if (line == heldLine(i)) return true;
         return false;
     }
-    static std::vector<std::string> logLines()
-    {
+    static std::vector<std::string> logLines() {
         std::vector<std::string> out;
         for (uint32_t i = 0; i < heldLines(); ++i) out.push_back(heldLine(i));
         return out;

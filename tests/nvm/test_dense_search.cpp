@@ -13,16 +13,14 @@ namespace {
 // A wall at z = 4 with three selected vertices at its middle, and cameras in a row
 // along -z, each looking along +z: camera i stands at z = -0.1 i.
 struct Row : ReprojectScene {
-    explicit Row(unsigned cameras)
-    {
+    explicit Row(unsigned cameras) {
         wall(-50, -50, 50, 50, 4);
         for (float x : {-0.1f, 0.0f, 0.1f}) vertex(x, 0, 4);
         build();
         for (uint32_t i = 4; i < model.vertexCount; ++i) model.vertexFlags[i] = kVertexSelected;
         for (unsigned i = 0; i < cameras; ++i) camera(0, 0, -0.1f * float(i), 100, 200, 100);
     }
-    std::string search(unsigned threads, std::vector<std::string>& log, bool reorder = false)
-    {
+    std::string search(unsigned threads, std::vector<std::string>& log, bool reorder = false) {
         resetLog();
         setLogLevel(2);
         std::string out;
@@ -34,8 +32,7 @@ struct Row : ReprojectScene {
 
 }  // namespace
 
-TEST(DenseSearch, TwoThreadsGiveTheResultsAndLogOfOne)
-{
+TEST(DenseSearch, TwoThreadsGiveTheResultsAndLogOfOne) {
     Row scene(130);
     std::vector<std::string> logOne, logTwo;
     const std::string one = scene.search(1, logOne);
@@ -44,8 +41,10 @@ TEST(DenseSearch, TwoThreadsGiveTheResultsAndLogOfOne)
     const std::string two = scene.search(2, logTwo);
     EXPECT_EQ(one, two);
     EXPECT_EQ(logOne, logTwo);
-    for (size_t i = 0; i < seenOne.size(); ++i) EXPECT_EQ(scene.model.nvm->cameras[i].seenCount, seenOne[i]) << i;
-    EXPECT_EQ(one.rfind("Selection center: 0.000000 0.000000 4.000000, radius 0.100000\r\n", 0), 0u) << one;
+    for (size_t i = 0; i < seenOne.size(); ++i)
+        EXPECT_EQ(scene.model.nvm->cameras[i].seenCount, seenOne[i]) << i;
+    EXPECT_EQ(one.rfind("Selection center: 0.000000 0.000000 4.000000, radius 0.100000\r\n", 0), 0u)
+        << one;
     EXPECT_NE(one.find("\r\ncam0.jpg    3 points\r\n"), std::string::npos) << one;
     EXPECT_TRUE(scene.logged("Reprojected 0 cams + 0 skipped, 130 remaining..."));
     EXPECT_TRUE(scene.logged("Reprojected 64 cams + 0 skipped, 66 remaining..."));
@@ -57,8 +56,7 @@ TEST(DenseSearch, TwoThreadsGiveTheResultsAndLogOfOne)
     EXPECT_EQ(logOne[2], "Constructed depth map using 2 triangles");
 }
 
-TEST(DenseSearch, CamerasBeyondTheMaximumDepthAreSkipped)
-{
+TEST(DenseSearch, CamerasBeyondTheMaximumDepthAreSkipped) {
     Row scene(100);
     for (NvmCamera& c : scene.model.nvm->cameras) c.seenCount = 9;
     // Selection centre z 4, radius 0.1: with max-depth 6.05 a camera is re-projected
@@ -77,8 +75,7 @@ TEST(DenseSearch, CamerasBeyondTheMaximumDepthAreSkipped)
     EXPECT_NE(out.find("cam20.jpg    3 points"), std::string::npos);
 }
 
-TEST(DenseSearch, EmptySelectionStops)
-{
+TEST(DenseSearch, EmptySelectionStops) {
     Row scene(3);
     for (uint32_t i = 0; i < scene.model.vertexCount; ++i) scene.model.vertexFlags[i] = 0;
     std::string out;

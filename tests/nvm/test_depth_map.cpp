@@ -13,8 +13,7 @@
 namespace {
 
 // The map as rows of '#' (covered) and '.' (empty).
-std::string coverage(const DepthMap& map)
-{
+std::string coverage(const DepthMap& map) {
     std::string out;
     for (unsigned y = 0; y < map.height(); ++y) {
         for (unsigned x = 0; x < map.width(); ++x) out += map.at(x, y) == kEmptyDepth ? '.' : '#';
@@ -31,7 +30,10 @@ struct CoverageCase {
 
 const CoverageCase kCoverage[] = {
     // Flat top: the upper half is empty, the lower half runs from the bottom row up.
-    {"FlatTop", {1, 1, 2}, {6, 1, 2}, {1, 4, 2},
+    {"FlatTop",
+     {1, 1, 2},
+     {6, 1, 2},
+     {1, 4, 2},
      "........\n"
      ".######.\n"
      ".####...\n"
@@ -40,7 +42,10 @@ const CoverageCase kCoverage[] = {
      "........\n"},
     // Rows are chosen by rounding the vertices' v: 1.4 .. 3.6 fills rows 1 to 4; a
     // span narrower than a pixel (row 2: 2 to 2.93) fills the pixels at its rounded ends.
-    {"RowsByRounding", {2, 1.4f, 1}, {5.4f, 3.6f, 1}, {2, 3.6f, 1},
+    {"RowsByRounding",
+     {2, 1.4f, 1},
+     {5.4f, 3.6f, 1},
+     {2, 3.6f, 1},
      "........\n"
      "..#.....\n"
      "..##....\n"
@@ -48,7 +53,10 @@ const CoverageCase kCoverage[] = {
      "..####..\n"
      "........\n"},
     // A half shorter than half a row is skipped: only the lower half draws here.
-    {"ShortHalfSkipped", {0, 2.2f, 1}, {7, 2.6f, 1}, {0, 4.6f, 1},
+    {"ShortHalfSkipped",
+     {0, 2.2f, 1},
+     {7, 2.6f, 1},
+     {0, 4.6f, 1},
      "........\n"
      "........\n"
      "........\n"
@@ -57,7 +65,10 @@ const CoverageCase kCoverage[] = {
      "#.......\n"},
     // Both halves under half a row: an edge-on sliver is still drawn on its upper
     // half's rows, from round(2.6) to round(3.0): row 3 crosses it from x 3.5 to 4.
-    {"ThinSliverDrawn", {0.5f, 2.6f, 1}, {4, 3.0f, 1}, {6.5f, 3.4f, 1},
+    {"ThinSliverDrawn",
+     {0.5f, 2.6f, 1},
+     {4, 3.0f, 1},
+     {6.5f, 3.4f, 1},
      "........\n"
      "........\n"
      "........\n"
@@ -65,10 +76,16 @@ const CoverageCase kCoverage[] = {
      "........\n"
      "........\n"},
     // Equal v at top and bottom: nothing at all.
-    {"Degenerate", {1, 2, 1}, {5, 2, 1}, {3, 2, 1},
+    {"Degenerate",
+     {1, 2, 1},
+     {5, 2, 1},
+     {3, 2, 1},
      "........\n........\n........\n........\n........\n........\n"},
     // Mostly off the map: clamped to the last column and row, nothing written outside.
-    {"OffTheEdges", {6, 4, 1}, {40, 4, 1}, {6, 30, 1},
+    {"OffTheEdges",
+     {6, 4, 1},
+     {40, 4, 1},
+     {6, 30, 1},
      "........\n"
      "........\n"
      "........\n"
@@ -76,16 +93,21 @@ const CoverageCase kCoverage[] = {
      "......##\n"
      "......##\n"},
     // Entirely left of the map, and entirely below it.
-    {"LeftOfMap", {-9, 1, 1}, {-1, 1, 1}, {-9, 4, 1},
+    {"LeftOfMap",
+     {-9, 1, 1},
+     {-1, 1, 1},
+     {-9, 4, 1},
      "........\n........\n........\n........\n........\n........\n"},
-    {"BelowMap", {1, 6.2f, 1}, {6, 6.2f, 1}, {1, 9, 1},
+    {"BelowMap",
+     {1, 6.2f, 1},
+     {6, 6.2f, 1},
+     {1, 9, 1},
      "........\n........\n........\n........\n........\n........\n"},
 };
 
 }  // namespace
 
-TEST(DepthMap, CoverageFollowsTheRoundingRules)
-{
+TEST(DepthMap, CoverageFollowsTheRoundingRules) {
     for (const CoverageCase& c : kCoverage) {
         SCOPED_TRACE(c.name);
         DepthMap map;
@@ -95,8 +117,7 @@ TEST(DepthMap, CoverageFollowsTheRoundingRules)
     }
 }
 
-TEST(DepthMap, DepthIsLinearAlongRowsAndTheNearerSurfaceWins)
-{
+TEST(DepthMap, DepthIsLinearAlongRowsAndTheNearerSurfaceWins) {
     DepthMap map;
     map.reset(8, 6);
     // Depth equals x along row 1 (from 1 at x = 1 to 6 at x = 6).
@@ -110,8 +131,7 @@ TEST(DepthMap, DepthIsLinearAlongRowsAndTheNearerSurfaceWins)
     EXPECT_FLOAT_EQ(map.at(3, 1), 0.5f);
 }
 
-TEST(DepthMap, NarrowSpanTakesTheMeanDepthAtItsRoundedEnds)
-{
+TEST(DepthMap, NarrowSpanTakesTheMeanDepthAtItsRoundedEnds) {
     DepthMap map;
     map.reset(8, 6);
     // A sliver less than a pixel wide: on row 1 it runs from 3.4 to 3.8, so pixels 3
@@ -132,8 +152,7 @@ TEST(DepthMap, NarrowSpanTakesTheMeanDepthAtItsRoundedEnds)
     EXPECT_EQ(halves.at(5, 4), kEmptyDepth);
 }
 
-TEST(DepthMap, NonFiniteVerticesAndHugeCoordinatesAreSafe)
-{
+TEST(DepthMap, NonFiniteVerticesAndHugeCoordinatesAreSafe) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     DepthMap map;
@@ -153,8 +172,7 @@ TEST(DepthMap, NonFiniteVerticesAndHugeCoordinatesAreSafe)
         for (unsigned x = 0; x < 8; ++x) EXPECT_NE(map.at(x, y), kEmptyDepth) << x << "," << y;
 }
 
-TEST(DepthMap, ResetKeepsItsStorage)
-{
+TEST(DepthMap, ResetKeepsItsStorage) {
     DepthMap map;
     map.reset(400, 300);
     size_t held = map.capacityBytes();

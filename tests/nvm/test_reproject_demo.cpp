@@ -28,18 +28,17 @@ struct Demo {
     std::vector<PinholePose> poses;
     bool made = false;
 
-    Demo()
-    {
-        const std::string command = std::string(VELMO_SOURCE_DIR) + "/scripts/make-demo '" + dir.path.string() +
-                                    "' 0.2 '" + VELMO_BINARY_DIR + "/app/velmo-demo-photos' >/dev/null";
+    Demo() {
+        const std::string command = std::string(VELMO_SOURCE_DIR) + "/scripts/make-demo '" +
+                                    dir.path.string() + "' 0.2 '" + VELMO_BINARY_DIR +
+                                    "/app/velmo-demo-photos' >/dev/null";
         std::string error;
         made = std::system(command.c_str()) == 0 && readDemoOff(dir.file("cave.off"), truth, error);
         poses = placeDemoCameras(truth, kRingSize, kStations, kFocal, kWidth, kHeight);
     }
     // The mesh loaded in plain grey with the reconstruction attached, as the demo's
     // start-up script does.
-    bool loadGrey(velModel& model) const
-    {
+    bool loadGrey(velModel& model) const {
         const Rgba grey{150, 150, 150, 255};
         if (!model.loadFile(dir.file("cave.off").c_str(), false, &grey)) return false;
         model.nvm = std::make_unique<NvmData>(&model, nullptr);
@@ -47,18 +46,18 @@ struct Demo {
     }
 };
 
-void report(const char* name, const DemoAccuracy& a)
-{
-    std::printf("%s: %zu vertices, %zu seen by a photograph, %.1f%% of those recoloured; colour error mean %.2f, "
-                "95th percentile %.0f levels; %zu recoloured through other rock; %.2f s\n",
-                name, a.vertices, a.seenByPhotos, 100 * a.share, a.meanError, a.p95Error, a.hiddenRecoloured,
-                a.seconds);
+void report(const char* name, const DemoAccuracy& a) {
+    std::printf(
+        "%s: %zu vertices, %zu seen by a photograph, %.1f%% of those recoloured; colour error mean "
+        "%.2f, "
+        "95th percentile %.0f levels; %zu recoloured through other rock; %.2f s\n",
+        name, a.vertices, a.seenByPhotos, 100 * a.share, a.meanError, a.p95Error,
+        a.hiddenRecoloured, a.seconds);
 }
 
 }  // namespace
 
-TEST(ReprojectDemo, RecoloursWhatThePhotographsShowAndNothingElse)
-{
+TEST(ReprojectDemo, RecoloursWhatThePhotographsShowAndNothingElse) {
     resetLog();
     Demo demo;
     ASSERT_TRUE(demo.made);
