@@ -10,6 +10,7 @@
 #include "model/ModelReaders.h"
 #include "model/velModel.h"
 #include "nvm/NvmModelReader.h"
+#include "nvm/Reproject.h"
 #include "render/velRenderer.h"
 
 namespace {

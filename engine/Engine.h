@@ -15,6 +15,7 @@ class velRenderer;
 class CliController;
 class velCliThread;
 class velServer;
+struct ReprojectWorkspace;
 
 class Engine {
 public:
@@ -53,6 +54,12 @@ public:
 
     std::vector<std::unique_ptr<velModel>> models;
     ReprojectionParams reprojection;
+    // Set by `set reprojection cache enable|disable`; no depth map is kept between
+    // re-projections, so nothing reads it.
+    bool depthMapCache = false;
+    // Buffers of re-projection (depth map, projected vertices), kept from command to
+    // command so that a 12-megapixel camera does not allocate 48 MB each time.
+    std::unique_ptr<ReprojectWorkspace> reprojectWork;
     float walkStep = 0.5f;
     float rotateStep = 0.034906585f;
     float zoomFactor = 1.1f;

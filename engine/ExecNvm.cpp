@@ -110,7 +110,8 @@ bool runCamera(Engine& engine, velCliThread& line, NvmData& nvm) {
     if (ordered && !hasToken(line, tok::First)) return false;
     NvmCamera* camera = selectCamera(line, nvm);
     if (!camera) return true;
-    // Re-projection of the selected camera (or of every camera for `*`) runs here.
+    if (hasToken(line, tok::Reproject) && nvm.owner)
+        runCameraReproject(engine, line, *nvm.owner, hasToken(line, tok::AllCameras) ? nullptr : camera);
     if (runDiag(line, nvm, *camera)) return true;
     if (hasToken(line, tok::SetActive)) setActiveCamera(nvm, *camera);
     if (hasToken(line, tok::See)) seeCamera(nvm, *camera, *engine.renderer);
@@ -127,6 +128,8 @@ bool runNvmLoadOrSearch(Engine& engine, velCliThread& line, velModel& model) {
         const bool found = searchSparse(model, model.nvm.get(), hasToken(line, tok::Reorder), text);
         printLines(line, text);
         return !found;
+    } else if (hasToken(line, tok::Search)) {
+        return !runDenseSearch(engine, line, model);
     }
     return false;
 }

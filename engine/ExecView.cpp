@@ -140,4 +140,6 @@ void runReprojectionBlock(Engine& engine, velCliThread& line) {
     if (hasTokenText(line, tok::MinDepth)) p.minDepth = tokenFloat(line, tok::MinDepth, 0);
     if (hasTokenText(line, tok::MaxDot)) p.maxDot = tokenFloat(line, tok::MaxDot, 0);
     if (hasTokenText(line, tok::MinDot)) p.minDot = tokenFloat(line, tok::MinDot, 0);
+    if (hasToken(line, tok::CacheEnable)) engine.depthMapCache = true;
+    else if (hasToken(line, tok::CacheDisable)) engine.depthMapCache = false;
 }

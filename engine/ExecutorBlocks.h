@@ -7,6 +7,7 @@ class CliController;
 class Engine;
 class velCliThread;
 class velModel;
+struct NvmCamera;
 
 bool runBindingBlock(CliController& controller, velCliThread& line);
 bool runCameraBlock(Engine& engine, velCliThread& line);
@@ -28,3 +29,9 @@ bool runNvmBrowsing(Engine& engine, velCliThread& line, velModel& model);
 void printLines(velCliThread& line, const std::string& text);
 // `exec FILE`: feeds the file to the line's thread.
 void runExecCommand(CliController& controller, velCliThread& line, const char* path);
+// `model N nvm camera <sel> reproject ...`: one camera, or every camera in the current
+// order when camera is null (`*`). Sets the status line after throw-cursor and tells
+// the renderer when colours or marks changed.
+void runCameraReproject(Engine& engine, velCliThread& line, velModel& model, NvmCamera* camera);
+// `model N nvm search dense [no-map] [reorder]`; false when the selection is empty.
+bool runDenseSearch(Engine& engine, velCliThread& line, velModel& model);

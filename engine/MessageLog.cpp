@@ -8,6 +8,7 @@
 namespace {
 MessageLog g_log{};
 LogListener g_listener = nullptr;
+thread_local LogCapture* t_capture = nullptr;
 void* g_listenerUser = nullptr;
 
 void storeLine(unsigned level, const char* text) {
@@ -39,13 +40,21 @@ int logLine(unsigned level, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    storeLine(level, text);
+    if (t_capture) t_capture->entries.push_back({level, false, text});
+    else storeLine(level, text);
     return 0;
 }
 
 int logError(const char* format, ...) {
     va_list args;
     va_start(args, format);
+    if (t_capture) {
+        char text[kLogSlotBytes];
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        t_capture->entries.push_back({0, true, text});
+        return 0;
+    }
     std::vsnprintf(g_log.lastError, sizeof g_log.lastError, format, args);
     va_end(args);
     storeLine(0, g_log.lastError);
@@ -65,3 +74,11 @@ void setLogListener(LogListener listener, void* user) {
     g_listenerUser = user;
 }
 
+void setThreadLogCapture(LogCapture* capture) { t_capture = capture; }
+
+void replayLog(const LogCapture& capture) {
+    for (const LogCapture::Entry& e : capture.entries) {
+        if (e.error) logError("%s", e.text.c_str());
+        else logLine(e.level, "%s", e.text.c_str());
+    }
+}

@@ -2,6 +2,8 @@
 // The program's one diagnostic record: a ring of the last 1024 lines, filtered by a
 // global level, plus the text of the last failure. Every subsystem writes here.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 
 constexpr unsigned kLogSlots = 1024;
@@ -38,3 +40,18 @@ const char* heldLine(uint32_t i);
 using LogListener = void (*)(unsigned level, const char* text, void* user);
 void setLogListener(LogListener listener, void* user);
 
+// Lines that a thread logs while it has a capture go into the capture instead of the
+// log (after the level test), so that work spread over threads can be logged later in
+// the order a single thread would have logged it.
+struct LogCapture {
+    struct Entry {
+        unsigned level;
+        bool error;  // from logError: replaying sets lastError too
+        std::string text;
+    };
+    std::vector<Entry> entries;
+};
+// Installs (or with null removes) the calling thread's capture.
+void setThreadLogCapture(LogCapture* capture);
+// Logs the captured lines on the calling thread, oldest first.
+void replayLog(const LogCapture& capture);

@@ -186,6 +186,10 @@ const Case kCases[] = {
          EXPECT_FLOAT_EQ(p.minDepth, 1);
          EXPECT_FLOAT_EQ(p.minDot, -0.5f);
          EXPECT_FLOAT_EQ(p.maxDot, 0.75f);
+         EXPECT_TRUE(f.engine.depthMapCache);
+         f.engine.runText("set reprojection cache disable\n");
+         EXPECT_FALSE(f.engine.depthMapCache);
+         EXPECT_FLOAT_EQ(p.depthTolerance, 0.5f);
      }},
     {"ViewSwitchEachKind", {"view switch profile"},
      [](EngineFixture& f) {

@@ -1,0 +1,239 @@
+#include "nvm/Reproject.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "engine/MessageLog.h"
+#include "model/Registration.h"
+#include "model/velModel.h"
+
+namespace {
+
+// Parameters in the model's units, and what the flags ask for.
+struct Limits {
+    float zMin, zMax, tol, minDot, maxDot, range2, nearFace;
+};
+
+Limits limitsFor(const velModel& model, const ReprojectionParams& p) {
+    const float s = modelScale(model);
+    return {p.minDepth / s, p.maxDepth / s, p.depthTolerance / s,
+            p.minDot,       p.maxDot,       p.rasterRange * p.rasterRange,
+            0.1f / s};
+}
+
+// Matches of the NVM cursor (throw-cursor): image points, model points, the nearest.
+struct CursorMatches {
+    std::vector<velGenericPoint> image, model;
+    float bestDepth = std::numeric_limits<float>::infinity();
+    float bestX = 0, bestY = 0, bestDist2 = 0;
+    int best = -1;
+};
+
+bool wantsFace(const ScreenVertex (&p)[3], const Limits& l) {
+    if (l.zMax > 0 && p[0].z > l.zMax + l.tol && p[1].z > l.zMax + l.tol && p[2].z > l.zMax + l.tol)
+        return false;
+    return p[0].z > l.nearFace && p[1].z > l.nearFace && p[2].z > l.nearFace;
+}
+
+unsigned buildDepthMap(const velModel& model, const Limits& l, ReprojectWorkspace& work) {
+    unsigned drawn = 0;
+    for (uint32_t f = 0; f < model.faceCount; ++f) {
+        const FaceRecord& face = model.faces[f];
+        if (face.a >= model.vertexCount || face.b >= model.vertexCount ||
+            face.c >= model.vertexCount)
+            continue;
+        const ScreenVertex p[3] = {work.projected[face.a], work.projected[face.b],
+                                   work.projected[face.c]};
+        if (!wantsFace(p, l)) continue;
+        work.map.rasterise(p[0], p[1], p[2]);
+        ++drawn;
+    }
+    return drawn;
+}
+
+void projectVertices(const velModel& model, const ReprojectCamera& camera, const DepthMap& map,
+                     bool selectedOnly, std::vector<ScreenVertex>& out) {
+    out.resize(model.vertexCount);
+    const float w = float(map.width()), h = float(map.height());
+    for (uint32_t i = 0; i < model.vertexCount; ++i) {
+        if (selectedOnly && !(model.vertexFlags[i] & kVertexSelected)) continue;
+        const VertexRecord& v = model.vertices[i];
+        out[i] = projectPoint(camera, w, h, v.x, v.y, v.z);
+    }
+}
+
+// The state one vertex classification works in.
+struct Pass {
+    velModel& model;
+    const ReprojectCamera& camera;
+    const ReprojectImage& image;
+    const Limits& limits;
+    const float* viewDir;
+    unsigned flags;
+    bool useMap;
+    const DepthMap& map;
+    float scale;
+    CursorMatches& matches;
+    int seen = 0;
+};
+
+void cursorTest(Pass& p, uint32_t i, double x, double y, float z) {
+    const double hw = p.map.width() / 2.0, hh = p.map.height() / 2.0;
+    const float px = float((x - std::floor(hw)) / hw), py = float((y - std::floor(hh)) / hh);
+    const float dx = p.camera.cursor[0] - px, dy = p.camera.cursor[1] - py;
+    const float dist2 = dx * dx + dy * dy;
+    if (!(dist2 < p.limits.range2)) return;
+    const VertexRecord& v = p.model.vertices[i];
+    p.matches.image.push_back({px, py, 0});
+    p.matches.model.push_back({v.x, v.y, v.z});
+    p.model.vertexFlags[i] |= kVertexSelected;
+    if (z < p.matches.bestDepth) {
+        p.matches.bestDepth = z;
+        p.matches.bestX = px;
+        p.matches.bestY = py;
+        p.matches.bestDist2 = dist2;
+        p.matches.best = int(i);
+    }
+}
+
+void projectable(Pass& p, uint32_t i, unsigned x, unsigned y, float z, float dot) {
+    ++p.seen;
+    VertexRecord& v = p.model.vertices[i];
+    const uint8_t* px = p.image.rgba ? p.image.rgba + (size_t(y) * p.image.width + x) * 4 : nullptr;
+    if ((p.flags & DumpProjectable) && px)
+        logLine(0, "%d %d %d %d %d %d %.3f %.3f", int(i), int(p.camera.index), px[0], px[1], px[2],
+                (2 * px[0] + 3 * px[1] + px[2]) / 6, double(z * p.scale), double(dot));
+    if (p.flags & UndeleteColorable) p.model.vertexFlags[i] &= uint8_t(~kVertexDeleted);
+    if (p.flags & MarkProjectable) p.model.vertexFlags[i] |= kVertexSelected;
+    if ((p.flags & RecolorProjectable) && px) {
+        v.r = px[0];
+        v.g = px[1];
+        v.b = px[2];
+    }
+}
+
+void unprojectable(Pass& p, uint32_t i, uint8_t grey) {
+    if (p.flags & DeleteUnprojectable) {
+        p.model.vertexFlags[i] |= kVertexDeleted;
+    } else if (p.flags & GrayUnprojectable) {
+        VertexRecord& v = p.model.vertices[i];
+        v.r = v.g = v.b = grey;
+    }
+}
+
+void classify(Pass& p, uint32_t i, const ScreenVertex& s) {
+    if (!(s.z > p.limits.zMin)) return unprojectable(p, i, kGreyTooClose);
+    const double x = std::round(double(s.u)), y = std::round(double(s.v));
+    if (!(x >= 0 && x < p.map.width() && y >= 0 && y < p.map.height()))
+        return unprojectable(p, i, kGreyOutside);
+    const unsigned xi = unsigned(x), yi = unsigned(y);
+    const float surface = p.useMap ? p.map.at(xi, yi) : kEmptyDepth;
+    if (s.z > p.limits.tol + surface || (p.limits.zMax > 0 && s.z > p.limits.zMax))
+        return unprojectable(p, i, kGreyHidden);
+    if (p.flags & ThrowCursor) cursorTest(p, i, x, y, s.z);
+    const VertexRecord& v = p.model.vertices[i];
+    const float dot = p.viewDir[0] * v.nx + p.viewDir[1] * v.ny + p.viewDir[2] * v.nz;
+    if (dot < p.limits.minDot || dot > p.limits.maxDot) return unprojectable(p, i, kGreyFacingAway);
+    projectable(p, i, xi, yi, s.z, dot);
+}
+
+void finishCursor(velModel& model, const ReprojectCamera& camera, CursorMatches& m,
+                  ReprojectOutcome& out) {
+    const VertexRecord& best = model.vertices[m.best];
+    logLine(2, "Best match is at pixel pos %.3f %.3f, dist %.2f, vert #%d at %f %f %f",
+            double(m.bestX), double(m.bestY), std::sqrt(double(m.bestDist2)), m.best,
+            double(best.x), double(best.y), double(best.z));
+    out.bestVertex = m.best;
+    std::unique_ptr<float[]> t;
+    if (m.image.size() > 4) t = findBetween(std::move(m.image), std::move(m.model));
+    if (t) {
+        const float cx = camera.cursor[0], cy = camera.cursor[1];
+        model.markerPoint = {t[0] * cx + t[4] * cy + t[12], t[1] * cx + t[5] * cy + t[13],
+                             t[2] * cx + t[6] * cy + t[14], 1};
+        logLine(2, "Reprojection obtained through SVD, interpolated to: %.2f %.2f %.2f",
+                double(model.markerPoint.x), double(model.markerPoint.y),
+                double(model.markerPoint.z));
+        return;
+    }
+    out.cursorMoved = true;
+    out.cursor[0] = m.bestX;
+    out.cursor[1] = m.bestY;
+    model.markerPoint = {best.x, best.y, best.z, 1};
+}
+
+}  // namespace
+
+float modelScale(const velModel& model) {
+    const float* a = model.affineMatrix;
+    return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+}
+
+ScreenVertex projectPoint(const ReprojectCamera& camera, float width, float height, float x,
+                          float y, float z) {
+    const float d[3] = {x - camera.centre[0], y - camera.centre[1], z - camera.centre[2]};
+    const float* r0 = camera.rows[0];
+    const float* r1 = camera.rows[1];
+    const float* r2 = camera.rows[2];
+    const float depth = r2[0] * d[0] + r2[1] * d[1] + r2[2] * d[2];
+    if (depth == 0)
+        return {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                0};
+    const float u = (r0[0] * d[0] + r0[1] * d[1] + r0[2] * d[2]) * camera.focal / depth + width / 2;
+    const float v =
+        (r1[0] * d[0] + r1[1] * d[1] + r1[2] * d[2]) * camera.focal / depth + height / 2;
+    return {u, v, depth};
+}
+
+void logRescaledParameters(const velModel& model, const ReprojectionParams& params) {
+    const Limits l = limitsFor(model, params);
+    logLine(2, "Rescaled parameters for reprojection: z = %g ... %g +/- %g", double(l.zMin),
+            double(l.zMax), double(l.tol));
+}
+
+unsigned fillDepthMap(const velModel& model, const ReprojectCamera& camera, unsigned width,
+                      unsigned height, const ReprojectionParams& params, unsigned flags,
+                      ReprojectWorkspace& work) {
+    const bool useMap = !(flags & NoMap);
+    work.map.reset(width, height);
+    projectVertices(model, camera, work.map, !useMap && (flags & SelectionOnly), work.projected);
+    return useMap ? buildDepthMap(model, limitsFor(model, params), work) : 0;
+}
+
+ReprojectOutcome classifyVertices(velModel& model, const ReprojectCamera& camera,
+                                  const ReprojectImage& image, const ReprojectionParams& params,
+                                  unsigned flags, const char* depthFile, ReprojectWorkspace& work) {
+    ReprojectOutcome out;
+    const Limits limits = limitsFor(model, params);
+    float dir[3] = {camera.viewDir[0], camera.viewDir[1], camera.viewDir[2]};
+    const float length = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    if (length > 0)
+        for (float& c : dir) c /= length;
+    CursorMatches matches;
+    Pass pass{
+        model,  camera, image, limits, dir, flags, !(flags & NoMap), work.map, modelScale(model),
+        matches};
+    for (uint32_t i = 0; i < model.vertexCount; ++i) {
+        if ((flags & SelectionOnly) && !(model.vertexFlags[i] & kVertexSelected)) continue;
+        classify(pass, i, work.projected[i]);
+    }
+    out.seenCount = pass.seen;
+    if (flags & Summary)
+        logLine(0, "Cam %d file %s sees %d features", int(camera.index), camera.fileName.c_str(),
+                pass.seen);
+    if (depthFile && *depthFile) saveDepthImage(work.map, limits.zMax, depthFile, work.depthImage);
+    if ((flags & ThrowCursor) && matches.best >= 0) finishCursor(model, camera, matches, out);
+    if (flags & (RecolorProjectable | GrayUnprojectable)) model.flags |= HasColors;
+    return out;
+}
+
+ReprojectOutcome reprojectModel(velModel& model, const ReprojectCamera& camera,
+                                const ReprojectImage& image, const ReprojectionParams& params,
+                                unsigned flags, const char* depthFile, ReprojectWorkspace& work) {
+    unsigned triangles =
+        fillDepthMap(model, camera, image.width, image.height, params, flags, work);
+    if (!(flags & NoMap)) logLine(1, "Constructed depth map using %d triangles", int(triangles));
+    ReprojectOutcome out = classifyVertices(model, camera, image, params, flags, depthFile, work);
+    out.triangles = triangles;
+    return out;
+}

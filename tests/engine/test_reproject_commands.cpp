@@ -1,0 +1,154 @@
+// The re-projection commands as typed: `camera N reproject ...`, `camera * reproject`,
+// throw-cursor's status line, the renderer's notification, `search dense`, photographs
+// that cannot be used, and the same commands run headless by velmo-cli.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "nvm/NvmData.h"
+#include "support/EngineFixture.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+// A near wall (x < 0, z = 2) in front of a far wall (z = 4), seen by a 200 x 100 camera
+// at the origin looking along +z with focal 100. Vertex 4 is on the near wall (pixel
+// 50, 60), 5 on the far wall behind it, 6 on the far wall in the open (pixel 150, 50).
+const char* kWalls =
+    "OFF\n11 4 0\n"
+    "-3 -1.5 2\n0 -1.5 2\n0 1.5 2\n-3 1.5 2\n-1 0.2 2\n"
+    "-1 0 4\n2 0 4\n-10 -3 4\n10 -3 4\n10 3 4\n-10 3 4\n"
+    "3 0 1 2\n3 0 2 3\n3 7 8 9\n3 7 9 10\n";
+
+// The photograph: left half red, right half blue, as a netpbm image of w x h.
+std::string halves(unsigned w, unsigned h) {
+    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            ppm += x < w / 2 ? std::string("\xC8\x28\x28", 3) : std::string("\x28\x28\xC8", 3);
+    return ppm;
+}
+
+struct Photographed : EngineFixture {
+    ScratchDir dir;
+    Photographed() {
+        dir.write("walls.off", kWalls);
+        dir.write("halves.ppm", halves(200, 100));
+        dir.write("big.ppm", halves(400, 200));
+        auto cjpeg = [&](const std::string& options, const std::string& in,
+                         const std::string& out) {
+            std::string cmd =
+                "cjpeg " + options + " -outfile '" + dir.file(out) + "' '" + dir.file(in) + "'";
+            EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        };
+        cjpeg("-quality 100 -sample 1x1", "halves.ppm", "cam.jpg");
+        cjpeg("-quality 90 -progressive", "halves.ppm", "progressive.jpg");
+        cjpeg("-quality 90 -grayscale", "halves.ppm", "grey.jpg");
+        cjpeg("-quality 100 -sample 1x1", "big.ppm", "big.jpg");
+        dir.write("garbage.jpg", "not a photograph");
+        std::string nvm = "NVM_V3\n\n6\n";
+        for (const char* name :
+             {"cam.jpg", "missing.jpg", "progressive.jpg", "grey.jpg", "garbage.jpg", "big.jpg"})
+            nvm += std::string(name) + " 100 1 0 0 0 0 0 0 0 0\n";
+        nvm += "\n1\n0 0 4 255 255 255 1 0 0 100 50\n";
+        dir.write("scene.nvm", nvm);
+        run("model load color 150 150 150 255 from " + dir.file("walls.off"));
+        run("model 0 nvm load 0 from " + dir.file("scene.nvm"));
+    }
+    velModel& model() { return *engine.models[0]; }
+    const VertexRecord& v(int i) { return model().vertices[i]; }
+    bool loggedWith(const std::string& part) {
+        for (uint32_t i = 0; i < heldLines(); ++i)
+            if (std::string(heldLine(i)).find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(ReprojectCommands, RecoloursWhatTheCameraSees) {
+    Photographed f;
+    ASSERT_TRUE(f.model().nvm) << lastError();
+    ASSERT_EQ(f.model().nvm->count, 6u);
+    int changes = f.renderer.modelChanges;
+    f.run("model 0 nvm camera 0 reproject recolor-projectable summary");
+    EXPECT_NEAR(f.v(4).r, 200, 3);
+    EXPECT_NEAR(f.v(4).b, 40, 3);
+    EXPECT_NEAR(f.v(6).b, 200, 3);
+    EXPECT_EQ(f.v(5).r, 150);  // hidden behind the near wall
+    EXPECT_TRUE(f.model().flags & HasColors);
+    EXPECT_EQ(f.renderer.modelChanges, changes + 1);
+    EXPECT_TRUE(f.loggedWith("Cam 0 file cam.jpg sees 2 features"));
+    EXPECT_EQ(f.model().nvm->cameras[0].width, 200.0f);
+    // Undelete alone changes no colour, so the model is not recompiled.
+    f.run("model 0 nvm camera 0 reproject undelete-colorable");
+    EXPECT_EQ(f.renderer.modelChanges, changes + 1);
+}
+
+TEST(ReprojectCommands, EveryCameraGoesOnPastUnusablePhotographs) {
+    Photographed f;
+    f.run("model 0 nvm camera * reproject gray-unprojectable summary");
+    for (const char* part :
+         {"missing.jpg", "Error while decoding JPEG", "no color found", "garbage.jpg"})
+        EXPECT_TRUE(f.loggedWith(part)) << part;
+    EXPECT_TRUE(f.loggedWith("Cam 0 file cam.jpg sees 2 features"));
+    EXPECT_TRUE(f.loggedWith("Cam 5 file big.jpg sees"));
+    const NvmData& nvm = *f.model().nvm;
+    for (int bad = 1; bad <= 4; ++bad) EXPECT_EQ(nvm.cameras[bad].seenCount, 0) << bad;
+    // A photograph of another size than the one seen before is used at its own size.
+    EXPECT_EQ(nvm.cameras[5].width, 400.0f);
+    EXPECT_EQ(nvm.cameraOrder.size(), 6u);
+    EXPECT_EQ(f.v(5).r, 128);  // hidden: grey 128
+}
+
+TEST(ReprojectCommands, ThrowCursorSetsTheStatusLine) {
+    Photographed f;
+    f.run("model 0 nvm camera 0 reproject throw-cursor");
+    EXPECT_STREQ(f.engine.statusText,
+                 "Reprojected to: model (-1.0000, 0.2000, 2.0000), real (-1.0000, 0.2000, 2.0000)");
+    EXPECT_EQ(f.model().nvm->cameras[0].bestVertex, 4);
+    EXPECT_FLOAT_EQ(f.model().nvm->cameras[0].cursor[0], -0.5f);
+    f.run("model 0 transform translate 1 0 0");
+    f.run("model 0 nvm camera 0 reproject throw-cursor");
+    EXPECT_STREQ(f.engine.statusText,
+                 "Reprojected to: model (-1.0000, 0.2000, 2.0000), real (0.0000, 0.2000, 2.0000)");
+    f.run("model 0 nvm camera 1 reproject throw-cursor");
+    EXPECT_STREQ(f.engine.statusText, "Reprojection failed");
+    EXPECT_FALSE(f.model().markerPoint.valid);
+}
+
+TEST(ReprojectCommands, DenseSearchListsTheCamerasThatSeeTheSelection) {
+    Photographed f;
+    f.run("model 0 nvm camera 0 reproject mark-projectable");
+    std::string out = f.run("model 0 nvm search dense reorder");
+    EXPECT_NE(out.find("Selection center: 0.500000 0.100000 3.000000, radius "), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("cam.jpg    2 points\r\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("missing.jpg"), std::string::npos);
+    EXPECT_TRUE(f.loggedWith("Reprojected 0 cams + 0 skipped, 6 remaining..."));
+    f.run("model 0 selection reset");
+    EXPECT_NE(f.run("model 0 nvm search dense").find("Selection is empty\r\n"), std::string::npos);
+}
+
+TEST(ReprojectCommands, VelmoCliRunsThemHeadless) {
+    Photographed f;
+    const std::string cmd = "cd '" + f.dir.path.string() + "' && '" + VELMO_BINARY_DIR +
+                            "/app/velmo-cli' -c 'model load color 150 150 150 255 from walls.off'"
+                            " -c 'model 0 nvm load 0 from scene.nvm'"
+                            " -c 'model 0 nvm camera 0 reproject recolor-projectable summary'"
+                            " -c 'model 0 nvm camera 0 reproject throw-cursor'"
+                            " -c 'model 0 save out.off' >out.txt 2>err.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream err(f.dir.file("err.txt")), off(f.dir.file("out.off"));
+    std::stringstream e, o;
+    e << err.rdbuf();
+    o << off.rdbuf();
+    EXPECT_NE(e.str().find("Cam 0 file cam.jpg sees 2 features"), std::string::npos) << e.str();
+    EXPECT_NE(e.str().find("status: Reprojected to: model (-1.0000, 0.2000, 2.0000)"),
+              std::string::npos);
+    EXPECT_NE(o.str().find("-1.000000 0.200000 2.000000 200 40 40"), std::string::npos)
+        << o.str().substr(0, 400);
+}
