@@ -237,20 +237,50 @@ bool pointNameUsable(const std::string& name) {
     return !name.empty() && name.find_first_of(" \t\r\n") == std::string::npos;
 }
 
-bool addTreePoint(Engine& engine, int model, const std::string& name, const velGenericPoint& p) {
+bool treePointValues(const Engine& engine, int model, const std::string& name, bool adding,
+                     TreeRealPoint& out) {
+    const velModel* m = treeModel(engine, model);
+    if (!m) return false;
+    velGenericPoint p{m->markerPoint.x, m->markerPoint.y, m->markerPoint.z};
+    if (!adding) {
+        const auto found = m->savedPoints.find(name);
+        if (found == m->savedPoints.end()) return false;
+        p = found->second;
+    }
+    double at[3];
+    realPoint(*m, p, at);
+    out = {at[0], at[1], at[2]};
+    return true;
+}
+
+bool treeMatrixValues(const Engine& engine, int model, double working[16]) {
+    const velModel* m = treeModel(engine, model);
+    if (!m) return false;
+    double rows[12];
+    realMatrixRows(*m, rows);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) working[4 * c + r] = rows[4 * r + c];
+    working[3] = working[7] = working[11] = 0.0;
+    working[15] = 1.0;
+    return true;
+}
+
+bool addTreePoint(Engine& engine, int model, const std::string& name, const TreeRealPoint& p) {
     velModel* m = treeModel(engine, model);
     if (!m || !pointNameUsable(name)) return false;
-    setSavedPoint(*m, name, p.x, p.y, p.z);
+    const velGenericPoint stored = storedPoint(*m, p.x, p.y, p.z);
+    setSavedPoint(*m, name, stored.x, stored.y, stored.z);
     engine.redraw = 1;
     return true;
 }
 
 bool editTreePoint(Engine& engine, int model, const std::string& oldName,
-                   const std::string& newName, const velGenericPoint& p) {
+                   const std::string& newName, const TreeRealPoint& p) {
     velModel* m = treeModel(engine, model);
     if (!m || !pointNameUsable(newName) || m->savedPoints.count(oldName) == 0) return false;
     deleteSavedPoint(*m, oldName);
-    setSavedPoint(*m, newName, p.x, p.y, p.z);
+    const velGenericPoint stored = storedPoint(*m, p.x, p.y, p.z);
+    setSavedPoint(*m, newName, stored.x, stored.y, stored.z);
     engine.redraw = 1;
     return true;
 }
@@ -263,13 +293,44 @@ bool deleteTreePoint(Engine& engine, int model, const std::string& name) {
     return true;
 }
 
-bool applyTreeMatrix(Engine& engine, int model, const float working[16], bool compose) {
+namespace {
+
+// out = w * a for real rows (3 x 4, row-major, fourth row 0 0 0 1), summed in the order
+// multiplyMatrix4 sums, so that widened floats give the very floats it gives.
+void composeRealRows(const double w[12], const double a[12], double out[12]) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0.0;
+            for (int k = 0; k < 3; ++k) sum += w[4 * r + k] * a[4 * k + c];
+            sum += w[4 * r + 3] * (c == 3 ? 1.0 : 0.0);
+            out[4 * r + c] = sum;
+        }
+}
+
+}  // namespace
+
+bool applyTreeMatrix(Engine& engine, int model, const double working[16], bool compose) {
     velModel* m = treeModel(engine, model);
     if (!m) return false;
-    if (compose) multiplyMatrix(m->affineMatrix, working);
-    else std::copy(working, working + 16, m->affineMatrix);
+    double typed[12], rows[12];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) typed[4 * r + c] = working[4 * c + r];
+    if (compose) {
+        double current[12];
+        realMatrixRows(*m, current);
+        composeRealRows(typed, current, rows);
+    } else {
+        std::copy(typed, typed + 12, rows);
+    }
+    setRealMatrixRows(*m, rows);
     engine.redraw = 1;
     return true;
+}
+
+bool applyTreeMatrix(Engine& engine, int model, const float working[16], bool compose) {
+    double wide[16];
+    std::copy(working, working + 16, wide);
+    return applyTreeMatrix(engine, model, wide, compose);
 }
 
 void describeTreeItem(Engine& engine, const TreeItemRef& item) {

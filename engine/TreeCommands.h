@@ -124,14 +124,31 @@ TreeOutcome runTreeMenuCommand(Engine& engine, TreeState& state, int id, const T
 // and saved projects name a point by one word ("model 0 point NAME see").
 bool pointNameUsable(const std::string& name);
 
+// The dialogs show and take real coordinates (see model/SceneOrigin.h): a point's
+// position is its stored one plus the model origin, a matrix's translation column the
+// real one, converted as a typed `transform matrix` is. Small scenes have zero origins,
+// so their values are the stored floats, widened.
+struct TreeRealPoint {
+    double x, y, z;
+};
+
+// What the point dialog opens with: the named point, or when adding the marker point.
+// False when the model or the named point has gone.
+bool treePointValues(const Engine& engine, int model, const std::string& name, bool adding,
+                     TreeRealPoint& out);
+// What the matrix dialog opens with: the placement, column-major, real translation.
+bool treeMatrixValues(const Engine& engine, int model, double working[16]);
+
 // The dialog steps of the menu, after the user confirmed. All of them refuse (false,
 // nothing changed) when the model or the point has gone, or the new name is not usable.
-bool addTreePoint(Engine& engine, int model, const std::string& name, const velGenericPoint& p);
+bool addTreePoint(Engine& engine, int model, const std::string& name, const TreeRealPoint& p);
 bool editTreePoint(Engine& engine, int model, const std::string& oldName,
-                   const std::string& newName, const velGenericPoint& p);
+                   const std::string& newName, const TreeRealPoint& p);
 bool deleteTreePoint(Engine& engine, int model, const std::string& name);
-// Rows x, y and z of working were edited; with compose they act after the current
-// transform, otherwise all 16 entries replace it.
+// Rows x, y and z of working (column-major, real values) were edited; with compose they
+// act after the current placement, otherwise they replace it. The fourth row is always
+// 0 0 0 1. The float form is the same matrix, widened.
+bool applyTreeMatrix(Engine& engine, int model, const double working[16], bool compose);
 bool applyTreeMatrix(Engine& engine, int model, const float working[16], bool compose);
 
 // The model of an index, or null when there is none.

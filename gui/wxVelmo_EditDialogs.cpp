@@ -13,16 +13,18 @@ namespace {
 
 constexpr int kDecimals = 6;
 
-wxFloatingPointValidator<float> floatValidator(float* value) {
-    wxFloatingPointValidator<float> v(kDecimals, value, wxNUM_VAL_DEFAULT);
-    const float limit = std::numeric_limits<float>::max();
+// Doubles limited to the float range, as the float fields they replace: the same text
+// shown, the same entries refused.
+wxFloatingPointValidator<double> numberValidator(double* value) {
+    wxFloatingPointValidator<double> v(kDecimals, value, wxNUM_VAL_DEFAULT);
+    const double limit = std::numeric_limits<float>::max();
     v.SetRange(-limit, limit);
     return v;
 }
 
-wxTextCtrl* numberField(wxWindow* parent, float* value) {
+wxTextCtrl* numberField(wxWindow* parent, double* value) {
     return new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_RIGHT,
-                          floatValidator(value));
+                          numberValidator(value));
 }
 
 wxBoxSizer* buttonRow(wxDialog* dialog, wxButton*& ok, wxButton*& cancel) {
@@ -42,7 +44,7 @@ void fitTo(wxDialog* dialog, wxSizer* sizer) {
 
 }  // namespace
 
-wxVelmo_EditMatrix::wxVelmo_EditMatrix(float* m, const wxString& title)
+wxVelmo_EditMatrix::wxVelmo_EditMatrix(double* m, const wxString& title)
     : wxDialog(nullptr, -1, title, wxDefaultPosition, wxSize(250, 230)), matrix(m) {
     auto* grid = new wxGridSizer(5, 5, 5);
     const char* rowNames[3] = {"x", "y", "z"};
@@ -62,14 +64,14 @@ wxVelmo_EditMatrix::wxVelmo_EditMatrix(float* m, const wxString& title)
     fitTo(this, column);
 }
 
-wxVelmo_EditPoint::wxVelmo_EditPoint(const float position[3], const wxString& title,
+wxVelmo_EditPoint::wxVelmo_EditPoint(const double position[3], const wxString& title,
                                      const wxString& name)
     : wxDialog(nullptr, -1, title, wxDefaultPosition, wxSize(250, 230)),
       x(position[0]),
       y(position[1]),
       z(position[2]) {
     auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "Position");
-    for (float* value : {&x, &y, &z})
+    for (double* value : {&x, &y, &z})
         box->Add(numberField(box->GetStaticBox(), value), 0, wxALL, 10);
     auto* nameBox = new wxStaticBoxSizer(wxVERTICAL, this, "Point name");
     nameField = new wxTextCtrl(nameBox->GetStaticBox(), wxID_ANY, "");

@@ -1,8 +1,10 @@
 #pragma once
-// The two small modal dialogs of the model tree. Both edit values the caller owns through
-// the toolkit's float validators (six decimals, the whole finite float range), which
-// write the values into the fields when shown and back after a valid OK; an entry that
-// is no number or lies outside the range keeps the dialog open.
+// The two small modal dialogs of the model tree. Both edit real coordinates the caller
+// owns (see engine/TreeCommands.h) through the toolkit's number validators (six decimals,
+// the whole finite float range), which write the values into the fields when shown and
+// back after a valid OK; an entry that is no number or lies outside the range keeps the
+// dialog open. The values are doubles, so that a northing of millions keeps its
+// millimetres on the way through.
 #include <wx/dialog.h>
 
 class wxButton;
@@ -12,9 +14,9 @@ class wxTextCtrl;
 // Rows x, y and z (with the translation column) of a column-major 4x4 matrix.
 class wxVelmo_EditMatrix : public wxDialog {
 public:
-    wxVelmo_EditMatrix(float* matrix, const wxString& title);
+    wxVelmo_EditMatrix(double* matrix, const wxString& title);
 
-    float* matrix;
+    double* matrix;
     wxButton* okButton = nullptr;
     wxButton* cancelButton = nullptr;
     wxCheckBox* compose = nullptr;  // "Compose with current transform"
@@ -25,9 +27,9 @@ public:
 // empty, no blanks), so that commands and saved projects can name the point.
 class wxVelmo_EditPoint : public wxDialog {
 public:
-    wxVelmo_EditPoint(const float position[3], const wxString& title, const wxString& name);
+    wxVelmo_EditPoint(const double position[3], const wxString& title, const wxString& name);
 
-    float x, y, z;
+    double x, y, z;
     wxTextCtrl* nameField = nullptr;
     wxButton* okButton = nullptr;
     wxButton* cancelButton = nullptr;

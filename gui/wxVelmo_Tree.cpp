@@ -179,10 +179,8 @@ void wxVelmo_Tree::ShowDialog(TreeDialog dialog) {
 
 void wxVelmo_Tree::EditMatrix() {
     const int a = currentItem.index;
-    const velModel* model = treeModel(*engine, a);
-    if (!model) return;
-    float working[16];
-    std::copy(model->affineMatrix, model->affineMatrix + 16, working);
+    double working[16];
+    if (!treeMatrixValues(*engine, a, working)) return;
     auto* dialog = new wxVelmo_EditMatrix(working, "Edit transformation matrix");
     if (dialog->ShowModal() == wxID_OK)
         applyTreeMatrix(*engine, a, working, dialog->compose->GetValue());
@@ -191,22 +189,15 @@ void wxVelmo_Tree::EditMatrix() {
 
 void wxVelmo_Tree::EditPointDialog(bool adding) {
     const int a = currentItem.index;
-    const velModel* model = treeModel(*engine, a);
-    if (!model) return;
     const std::string oldName = adding ? std::string() : currentItem.name;
-    const auto found = model->savedPoints.find(oldName);
-    if (!adding && found == model->savedPoints.end()) return;
-    float position[3] = {model->markerPoint.x, model->markerPoint.y, model->markerPoint.z};
-    if (!adding) {
-        position[0] = found->second.x;
-        position[1] = found->second.y;
-        position[2] = found->second.z;
-    }
+    TreeRealPoint at{};
+    if (!treePointValues(*engine, a, oldName, adding, at)) return;
+    const double position[3] = {at.x, at.y, at.z};
     auto* dialog = new wxVelmo_EditPoint(position, adding ? "Add new point" : "Edit point",
                                          wxString::FromUTF8(oldName.c_str()));
     if (dialog->ShowModal() == wxID_OK) {
         const std::string name(dialog->nameField->GetValue().utf8_str());
-        const velGenericPoint p{dialog->x, dialog->y, dialog->z};
+        const TreeRealPoint p{dialog->x, dialog->y, dialog->z};
         if (adding) addTreePoint(*engine, a, name, p);
         else editTreePoint(*engine, a, oldName, name, p);
     }

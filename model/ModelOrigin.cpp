@@ -81,7 +81,8 @@ void realMatrixRows(const velModel& model, double rows[12]) {
         double moved = 0;
         for (int c = 0; c < 3; ++c) {
             rows[4 * r + c] = at(m, r, c);
-            moved += at(m, r, c) * model.origin[c];
+            // A zero origin adds nothing, not even the NaN of an infinite entry times 0.
+            if (model.origin[c] != 0.0) moved += at(m, r, c) * model.origin[c];
         }
         const double offset = sceneAt[r] - moved;
         rows[4 * r + 3] = offset == 0.0 ? at(m, r, 3) : at(m, r, 3) + offset;
@@ -96,7 +97,7 @@ void setRealMatrixRows(velModel& model, const double rows[12]) {
         double moved = 0;
         for (int c = 0; c < 3; ++c) {
             m[4 * c + r] = float(rows[4 * r + c]);
-            moved += double(m[4 * c + r]) * model.origin[c];
+            if (model.origin[c] != 0.0) moved += double(m[4 * c + r]) * model.origin[c];
         }
         const double offset = moved - sceneAt[r];
         m[12 + r] = float(offset == 0.0 ? rows[4 * r + 3] : rows[4 * r + 3] + offset);

@@ -10,6 +10,7 @@
 #include "engine/MessageLog.h"
 #include "model/Geometry.h"
 #include "model/OffNumbers.h"
+#include "model/SceneOrigin.h"
 #include "model/Transform.h"
 #include "model/velModel.h"
 
@@ -134,7 +135,8 @@ bool stepMatch(NvmData& nvm, velRenderer& renderer, int step, float rasterRange)
         if (dx * dx + dy * dy >= rasterRange * rasterRange) continue;
         const NvmPoint& p = nvm.points[size_t(m.point)];
         if (nvm.owner) nvm.owner->markerPoint = {p.x, p.y, p.z, 1};
-        logLine(2, "Switching to projection: %f %f %f", double(p.x), double(p.y), double(p.z));
+        logLine(2, "Switching to projection: %f %f %f", toReal(p.x, nvm.origin[0]),
+                toReal(p.y, nvm.origin[1]), toReal(p.z, nvm.origin[2]));
         return true;
     }
     return false;

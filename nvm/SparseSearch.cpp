@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/ModelTypes.h"
+#include "model/SceneOrigin.h"
 #include "model/velModel.h"
 #include "nvm/CameraBrowsing.h"
 #include "nvm/TextFormat.h"
@@ -68,7 +69,9 @@ bool searchSparse(velModel& model, NvmData* nvm, bool reorder, std::string& out)
         out += "Selection is empty\r\n";
         return false;
     }
-    appendf(out, "Selection center: %f %f %f, radius %f\r\n", s.c[0], s.c[1], s.c[2],
+    // The centre in real coordinates (see model/SceneOrigin.h); the sphere stays stored.
+    appendf(out, "Selection center: %f %f %f, radius %f\r\n", toReal(s.c[0], model.origin[0]),
+            toReal(s.c[1], model.origin[1]), toReal(s.c[2], model.origin[2]),
             std::sqrt(s.radius2));
     if (!nvm) return true;
     countSeen(*nvm, s);

@@ -284,4 +284,15 @@ TEST_F(RealScene, NvmCamerasAndPointsKeepTheirMillimetres) {
     EXPECT_EQ(g.engine.models[0]->nvm->cameras[0].centre[2], -2.25f);
 }
 
+TEST_F(RealScene, SparseSearchPrintsTheRealCentre) {
+    EngineFixture f;
+    f.run("model 0 load from " + dir.write("far.nvm", nvmAt(kEast, kNorth)));
+    ASSERT_EQ(f.engine.models.size(), 1u);
+    f.engine.models[0]->vertexFlags[0] = kVertexSelected;
+    const std::string out = f.run("model 0 nvm search sparse");
+    EXPECT_NE(out.find("Selection center: 500000.370000 100.120003 5000000.370000, radius 0"),
+              std::string::npos)
+        << out;
+}
+
 }  // namespace

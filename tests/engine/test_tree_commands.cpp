@@ -3,12 +3,16 @@
 // model calls, the status lines, and items that went out of date between resyncs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/TreeCommands.h"
 #include "model/SavedPoints.h"
+#include "model/SceneOrigin.h"
+#include "model/Transform.h"
 #include "nvm/NvmData.h"
 #include "support/EngineFixture.h"
 #include "support/ScratchDir.h"
@@ -423,6 +427,169 @@ TEST_F(TreeImages, ItemsOfAReplacedReconstructionAreOutOfDate) {
     EXPECT_TRUE(out.resyncImages);
     attach({"x.jpg"});
     EXPECT_FALSE(treeItemCurrent(f.engine, TreeItemRef{ItemImage, "", 1, "y.jpg"}));  // list shrank
+}
+
+// The dialogs at real-world coordinates: a tetrahedron a few metres across at
+// (east, 100, north), far away or at the origin.
+std::string tetraNear(double east, double north) {
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "OFF\n4 4 0\n%.6f 100 %.6f\n%.6f 100 %.6f\n%.6f 101 %.6f\n%.6f 100 %.6f\n"
+                  "3 0 1 2\n3 0 1 3\n3 0 2 3\n3 1 2 3\n",
+                  east, north, east + 1, north, east, north, east, north + 1);
+    return text;
+}
+
+std::string projectLine(const std::string& path, const std::string& start) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(start, 0) == 0) return line;
+    return {};
+}
+
+struct PlaceCase {
+    double east, north;
+    TreeRealPoint typed;
+    const char* status;  // the status line of the point once added
+};
+const PlaceCase kPlaces[] = {
+    {500000, 5000000, {500000.123456, 100, 5000000.654321},
+     "Point p: model (500000.12 100.00 5000000.65), real (500000.12 100.00 5000000.65)"},
+    {0, 0, {12.345678, -3.5, 7.25}, "Point p: model (12.35 -3.50 7.25), real (12.35 -3.50 7.25)"},
+};
+
+TEST(TreeDialogsAtRealCoordinates, PointsAreShownAndTakenReal) {
+    for (const PlaceCase& c : kPlaces) {
+        SCOPED_TRACE(c.east);
+        ScratchDir dir;
+        EngineFixture f;
+        f.run("model 0 load from " + dir.write("t.off", tetraNear(c.east, c.north)));
+        ASSERT_EQ(f.engine.models.size(), 1u);
+        const velModel& m = *f.engine.models[0];
+        ASSERT_TRUE(addTreePoint(f.engine, 0, "p", c.typed));
+        TreeRealPoint back{};
+        ASSERT_TRUE(treePointValues(f.engine, 0, "p", false, back));
+        EXPECT_NEAR(back.x, c.typed.x, 1e-3);
+        EXPECT_NEAR(back.y, c.typed.y, 1e-3);
+        EXPECT_NEAR(back.z, c.typed.z, 1e-3);
+        if (c.east == 0) {  // near the origin: the floats the dialog always stored
+            EXPECT_EQ(m.savedPoints.at("p").x, float(c.typed.x));
+            EXPECT_EQ(back.x, double(float(c.typed.x)));
+        }
+
+        describeTreeItem(f.engine, TreeItemRef{ItemPoint, "p", 0, ""});
+        EXPECT_STREQ(f.engine.statusText, c.status);
+        TreeRealPoint marker{};  // Add point... opens at the marker the selection set
+        ASSERT_TRUE(treePointValues(f.engine, 0, "", true, marker));
+        EXPECT_EQ(marker.z, back.z);
+
+        const std::string project = dir.file("project.txt");
+        ASSERT_TRUE(f.engine.saveProject(project.c_str()));
+        double saved[3] = {0, 0, 0};
+        ASSERT_EQ(std::sscanf(projectLine(project, "model 0 point p ").c_str(),
+                              "model 0 point p set-to %lf %lf %lf", &saved[0], &saved[1],
+                              &saved[2]),
+                  3);
+        EXPECT_NEAR(saved[0], c.typed.x, 1e-3);
+        EXPECT_NEAR(saved[2], c.typed.z, 1e-3);
+
+        // Activating it stands three metres before it, looking along +x.
+        f.run("camera set 0 0 0 0 0");
+        activateTreeItem(f.engine, TreeItemRef{ItemPoint, "p", 0, ""});
+        EXPECT_NEAR(toReal(f.renderer.x, f.renderer.origin.x), c.typed.x - 3, 1e-3);
+        EXPECT_NEAR(toReal(f.renderer.z, f.renderer.origin.z), c.typed.z, 1e-3);
+
+        const TreeRealPoint moved{c.typed.x + 0.001, c.typed.y, c.typed.z - 0.001};
+        ASSERT_TRUE(editTreePoint(f.engine, 0, "p", "q", moved));
+        ASSERT_TRUE(treePointValues(f.engine, 0, "q", false, back));
+        EXPECT_NEAR(back.x, moved.x, 1e-4);
+        EXPECT_NEAR(back.z, moved.z, 1e-4);
+        EXPECT_FALSE(treePointValues(f.engine, 0, "p", false, back));
+        EXPECT_FALSE(treePointValues(f.engine, 1, "", true, back));
+    }
+}
+
+TEST(TreeDialogsAtRealCoordinates, MatrixTranslationsAreShownAndTakenReal) {
+    struct Case {
+        double east, north;
+        const char* rows;                 // typed in the console first
+        double translation[3];            // its real translation column
+    };
+    const Case cases[] = {
+        {500000, 5000000, "x 0 0 1 -4500000 y 0 1 0 0 z -1 0 0 5500000", {-4500000, 0, 5500000}},
+        {0, 0, "x 0 0 1 2.5 y 0 1 0 -1.25 z -1 0 0 0.375", {2.5, -1.25, 0.375}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.east);
+        ScratchDir dir;
+        EngineFixture f;
+        const std::string file = dir.write("t.off", tetraNear(c.east, c.north));
+        f.run("model 0 load from " + file);
+        f.run("model 1 load from " + file);
+        ASSERT_EQ(f.engine.models.size(), 2u);
+        const velModel& m = *f.engine.models[0];
+        f.run(std::string("model 0 transform matrix ") + c.rows);
+        double shown[16];
+        ASSERT_TRUE(treeMatrixValues(f.engine, 0, shown));
+        for (int r = 0; r < 3; ++r) EXPECT_NEAR(shown[12 + r], c.translation[r], 1e-6) << r;
+        EXPECT_EQ(shown[2], -1.0);  // row z, column x
+        EXPECT_EQ(shown[15], 1.0);
+
+        // OK on the values as shown moves nothing, and gives what the console gives.
+        float before[16];
+        std::memcpy(before, m.affineMatrix, sizeof before);
+        ASSERT_TRUE(applyTreeMatrix(f.engine, 0, shown, false));
+        EXPECT_EQ(std::memcmp(m.affineMatrix, before, sizeof before), 0);
+        ASSERT_TRUE(applyTreeMatrix(f.engine, 1, shown, false));
+        EXPECT_EQ(std::memcmp(f.engine.models[1]->affineMatrix, before, sizeof before), 0);
+
+        // A millimetre typed into the translation is a millimetre in `model info`.
+        shown[12] += 0.001;
+        ASSERT_TRUE(applyTreeMatrix(f.engine, 0, shown, false));
+        char want[64];
+        std::snprintf(want, sizeof want, "x 0.000000 0.000000 1.000000 %.6f y", shown[12]);
+        const std::string info = f.run("model 0 info");
+        EXPECT_NE(info.find(want), std::string::npos) << info << want;
+
+        // Composed, a real shift follows the placement in real coordinates.
+        double shift[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.25, -0.5, 0.125, 1};
+        ASSERT_TRUE(applyTreeMatrix(f.engine, 0, shift, true));
+        double after[16];
+        ASSERT_TRUE(treeMatrixValues(f.engine, 0, after));
+        EXPECT_NEAR(after[12], c.translation[0] + 0.001 + 0.25, 1e-6);
+        EXPECT_NEAR(after[13], c.translation[1] - 0.5, 1e-6);
+        EXPECT_NEAR(after[14], c.translation[2] + 0.125, 1e-6);
+        EXPECT_EQ(after[2], -1.0);
+        EXPECT_FALSE(treeMatrixValues(f.engine, 2, after));
+    }
+}
+
+TEST_F(TreeCommands, NearTheOriginComposingGivesTheFloatsItAlwaysGave) {
+    // current placement, typed matrix: each column-major; the product of the float
+    // matrices is what the dialog stored before it took real values.
+    const float c3 = 0.9553365f, s3 = 0.2955202f;  // a turn of 0.3 rad
+    struct Case {
+        float current[16];
+        float typed[16];
+    };
+    const Case cases[] = {
+        {{c3, 0, -s3, 0, 0, 1, 0, 0, s3, 0, c3, 0, 0.1f, 1.0f / 3, -7.77f, 1},
+         {1.0f / 3, 0, 0, 0, 0, 0.7f, 0.2f, 0, 0, -0.2f, 0.7f, 0, 12.345678f, -0.001f, 3.3f, 1}},
+        {{2.5f, 0.1f, 0, 0, -0.1f, 2.5f, 0, 0, 0, 0, 2.5f, 0, -1e4f, 2e4f, 0.5f, 1},
+         {c3, s3, 0, 0, -s3, c3, 0, 0, 0, 0, 1, 0, 31000.25f, -0.3f, 0.7f, 1}},
+        // Beyond the float range the product is an infinity, as it always was, not a NaN.
+        {{3e38f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+         {10, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        float want[16];
+        std::memcpy(want, c.current, sizeof want);
+        multiplyMatrix(want, c.typed);
+        std::memcpy(model(0).affineMatrix, c.current, sizeof want);
+        ASSERT_TRUE(applyTreeMatrix(f.engine, 0, c.typed, true));
+        EXPECT_EQ(std::memcmp(model(0).affineMatrix, want, sizeof want), 0) << c.typed[12];
+    }
 }
 
 }  // namespace
