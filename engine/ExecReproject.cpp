@@ -48,8 +48,12 @@ void showCursorResult(Engine& engine, const velModel& model) {
     const float wx = a[0] * m.x + a[4] * m.y + a[8] * m.z + a[12];
     const float wy = a[1] * m.x + a[5] * m.y + a[9] * m.z + a[13];
     const float wz = a[2] * m.x + a[6] * m.y + a[10] * m.z + a[14];
+    // Both positions leave the program, so both get their origins back.
+    const double* mo = model.origin;
+    const SceneOrigin scene = engine.renderer ? engine.renderer->origin : SceneOrigin{};
     engine.setStatus("Reprojected to: model (%.4f, %.4f, %.4f), real (%.4f, %.4f, %.4f)",
-                     double(m.x), double(m.y), double(m.z), double(wx), double(wy), double(wz));
+                     toReal(m.x, mo[0]), toReal(m.y, mo[1]), toReal(m.z, mo[2]),
+                     toReal(wx, scene.x), toReal(wy, scene.y), toReal(wz, scene.z));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/MessageLog.h"
+#include "model/SceneOrigin.h"
 #include "model/velModel.h"
 #include "nvm/CameraBrowsing.h"
 
@@ -202,8 +203,9 @@ bool searchDense(velModel& model, NvmData* nvm, const ReprojectionParams& params
         out += "Selection is empty\r\n";
         return false;
     }
-    appendf(out, "Selection center: %f %f %f, radius %f\r\n", double(centre[0]), double(centre[1]),
-            double(centre[2]), double(radius));
+    const double* o = model.origin;  // the centre leaves the program: real coordinates
+    appendf(out, "Selection center: %f %f %f, radius %f\r\n", toReal(centre[0], o[0]),
+            toReal(centre[1], o[1]), toReal(centre[2], o[2]), double(radius));
     if (!nvm) return true;
     denseCounts(*nvm, model, params, noMap, centre, radius, threads);
     if (reorder) orderCameras(*nvm, CameraOrdering::Seen, 0);

@@ -152,3 +152,31 @@ TEST(ReprojectCommands, VelmoCliRunsThemHeadless) {
     EXPECT_NE(o.str().find("-1.000000 0.200000 2.000000 200 40 40"), std::string::npos)
         << o.str().substr(0, 400);
 }
+
+// The same walls and camera 500 km east and 5,000 km north: what the commands print is in
+// real coordinates, as at the origin.
+TEST(ReprojectCommands, TextsAtSurveyCoordinatesAreReal) {
+    EngineFixture f;
+    ScratchDir dir;
+    dir.write("walls.off",
+              "OFF\n5 1 0\n"
+              "499997 -1.5 5000002\n500000 -1.5 5000002\n500000 1.5 5000002\n"
+              "499999 0.2 5000002\n499998 -1 5000002\n3 0 1 2\n");
+    dir.write("halves.ppm", halves(200, 100));
+    std::string cmd = "cjpeg -quality 100 -sample 1x1 -outfile '" + dir.file("cam.jpg") + "' '" +
+                      dir.file("halves.ppm") + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    dir.write("scene.nvm",
+              "NVM_V3\n\n1\ncam.jpg 100 1 0 0 0 500000 0 5000000 0 0\n"
+              "\n1\n499999 0.2 5000002 255 255 255 1 0 0 50 60\n");
+    f.run("model load from " + dir.file("walls.off"));
+    f.run("model 0 nvm load 0 from " + dir.file("scene.nvm"));
+    ASSERT_TRUE(f.engine.models[0]->nvm) << lastError();
+    f.run("model 0 nvm camera 0 reproject throw-cursor mark-projectable");
+    EXPECT_STREQ(f.engine.statusText,
+                 "Reprojected to: model (499999.0000, 0.2000, 5000002.0000), "
+                 "real (499999.0000, 0.2000, 5000002.0000)");
+    std::string out = f.run("model 0 nvm search dense");
+    EXPECT_NE(out.find("Selection center: 4999"), std::string::npos) << out;
+    EXPECT_NE(out.find(" 50000"), std::string::npos) << out;
+}
