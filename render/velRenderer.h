@@ -40,6 +40,9 @@ struct LightState {
     float linear = 0.0f;
     float constant = 0.0f;
     float lx = 0.0f, ly = 0.0f, lz = 0.0f;
+    // Until `light enable` or `light disable` chooses for every model, models without
+    // colours of their own are drawn lit and coloured ones unlit.
+    bool chosen = false;
 };
 
 // Default NVM overlay flags: the image is shown, nothing else.
@@ -65,8 +68,14 @@ public:
     virtual void reserved() = 0;
     virtual void setMeasureLine(float x1, float y1, float x2, float y2) = 0;
     virtual bool initGL() = 0;
-    virtual void lightOn() { light.flags |= 1; }
-    virtual void lightOff() { light.flags &= static_cast<uint8_t>(~1u); }
+    virtual void lightOn() {
+        light.flags |= 1;
+        light.chosen = true;
+    }
+    virtual void lightOff() {
+        light.flags &= static_cast<uint8_t>(~1u);
+        light.chosen = true;
+    }
     virtual void canvasToImage(const float in[3], float out[3]) = 0;
     virtual bool capture(const char* /*fileName*/) { return false; }
 

@@ -3,6 +3,8 @@
 // reports a change and replayed every frame in plan, profile, cross-section, perspective
 // or all four at once.
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "render/ViewMath.h"
@@ -30,6 +32,12 @@ public:
 
     // One frame of the given models, as `render` draws the Engine's slots.
     void drawFrame(const std::vector<std::unique_ptr<velModel>>& models);
+
+    // Decimation level drawn while the view moves (0: every model at its own level). A
+    // model whose own level is coarser keeps its own.
+    uint32_t autoRate = 0;
+    // Lists compiled during the last frame: such a frame's time says little about drawing.
+    unsigned listsCompiledInFrame = 0;
 
     float aspect = 0.75f;
     unsigned cameraTexture = 0;
@@ -61,9 +69,24 @@ private:
     void drawViewMarks(int kind);
     void compileMissedLists(const std::vector<std::unique_ptr<velModel>>& models);
     void recompile(velModel* model);
+    // The list to replay for the model at this frame, compiled when missing or stale.
+    unsigned listFor(velModel& model);
+    unsigned coarseList(const velModel& model);
+    void dropCoarseList(const velModel* model);
+    bool lit(const velModel& model) const;
+    void beginLighting();
 
     bool glReady_ = false;
     // A change reported while no GL context was ready is compiled at the next frame.
     bool missedChange_ = false;
     Mat4 currentView_ = identityMatrix();
+    // Coarse lists drawn while moving, by model, with the level each was compiled at.
+    struct CoarseList {
+        unsigned name = 0;
+        uint32_t rate = 0;
+    };
+    std::unordered_map<const velModel*, CoarseList> coarse_;
+    // Models changed while the view moved: their own list is compiled when next drawn at
+    // full detail, so that a drag that reselects points every tick stays quick.
+    std::unordered_set<velModel*> staleFull_;
 };
