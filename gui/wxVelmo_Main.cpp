@@ -4,6 +4,7 @@
 #include "cli/velCliThread.h"
 #include "engine/CliController.h"
 #include "engine/Engine.h"
+#include "engine/FitToModels.h"
 #include "engine/MessageLog.h"
 #include "engine/velServer.h"
 #include "gui/GuiPch.h"
@@ -31,6 +32,8 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Main, wxFrame)
     EVT_MENU_RANGE(IdLogLevel0, IdLogLevel2, wxVelmo_Main::OnLogLevel)
     EVT_MENU(wxID_EXIT, wxVelmo_Main::OnExit)
     EVT_MENU(wxID_ABOUT, wxVelmo_Main::OnAbout)
+    EVT_MENU(IdFitModels, wxVelmo_Main::OnFitModels)
+    EVT_MENU(IdAutoDetail, wxVelmo_Main::OnAutoDetail)
     EVT_MENU(wxID_ANY, wxVelmo_Main::OnCommandMenu)
     EVT_TIMER(kStatusTimerId, wxVelmo_Main::OnStatusTimer)
     EVT_SHOW(wxVelmo_Main::OnShow)
@@ -51,7 +54,6 @@ wxVelmo_Main::wxVelmo_Main(const wxString& title, const wxPoint& pos, const wxSi
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
     SetStatusText("Ready!");
     statusTimer->SetOwner(this, kStatusTimerId);
-    Maximize(true);
     console = new wxVelmo_Console(engine, "Velmo engine console", "");
 }
 
@@ -120,8 +122,11 @@ void wxVelmo_Main::InitOutput() {
     renderer->initGL();
     canvas->StartTimer(kTickMs);
     logLine(0, "Output initialized");
-    engine->runStartupScript();
+    const bool scripted = engine->runStartupScript();
     LoadStartupFiles();
+    // Models named on the command line are brought into view unless a start-up script
+    // placed the camera itself: a scan far from the origin is otherwise nowhere to be seen.
+    if (!scripted && !startupFiles.empty() && !engine->models.empty()) fitToModels(*engine);
     canvas->Redraw();
     ResyncTree();
     EnableOpenNvm();

@@ -69,6 +69,8 @@ private:
     void OnExit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnCommandMenu(wxCommandEvent& event);
+    void OnFitModels(wxCommandEvent& event);
+    void OnAutoDetail(wxCommandEvent& event);
     void OnStatusTimer(wxTimerEvent& event);
     void OnShow(wxShowEvent& event);
     void OnFocus(wxFocusEvent& event);
