@@ -26,6 +26,19 @@ wxSize normalFrameSize() {
     return wxSize(std::max(width, 450), std::max(height, 340));
 }
 
+// Maximises the frame once the window system has mapped it at its normal size (its first
+// size event while on screen); maximising earlier leaves a window manager no normal size
+// to go back to. Without a window manager maximising does nothing.
+void maximiseWhenMapped(wxFrame* frame) {
+    frame->Bind(wxEVT_SIZE, [frame](wxSizeEvent& event) {
+        event.Skip();
+        static bool done = false;
+        if (done || !frame->IsShownOnScreen()) return;
+        done = true;
+        frame->CallAfter([frame] { frame->Maximize(true); });
+    });
+}
+
 }  // namespace
 
 bool wxVelmo::OnInit() {
@@ -36,7 +49,7 @@ bool wxVelmo::OnInit() {
     frame->Show(true);
     // Maximised only once the window system has shown it at its normal size: a frame
     // maximised before that has no normal size for the window manager to go back to.
-    frame->CallAfter([frame] { frame->Maximize(true); });
+    maximiseWhenMapped(frame);
     return true;
 }
 

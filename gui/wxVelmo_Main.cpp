@@ -123,24 +123,36 @@ void wxVelmo_Main::InitOutput() {
     canvas->StartTimer(kTickMs);
     logLine(0, "Output initialized");
     const bool scripted = engine->runStartupScript();
-    LoadStartupFiles();
-    // Models named on the command line are brought into view unless a start-up script
-    // placed the camera itself: a scan far from the origin is otherwise nowhere to be seen.
-    if (!scripted && !startupFiles.empty() && !engine->models.empty()) fitToModels(*engine);
+    LoadStartupFiles(!scripted);
     canvas->Redraw();
     ResyncTree();
     EnableOpenNvm();
     canvas->SetFocus();
 }
 
-void wxVelmo_Main::LoadStartupFiles() {
+void wxVelmo_Main::LoadStartupFiles(bool fit) {
+    std::string failure;
     for (const std::string& path : startupFiles) {
+        ShowBusy(path);
         if (!engine->addModelFromFile(path.c_str())) {
             // The command-line user sees neither console nor log: say it where they look.
             logLine(0, "Cannot load model '%s': '%s'", path.c_str(), lastError());
-            engine->setStatus("Cannot load model '%s': '%s'", path.c_str(), lastError());
+            failure = "Cannot load model '" + path + "': '" + lastError() + "'";
+        } else {
+            engine->setStatus("Loaded %s", path.c_str());
         }
     }
+    // Models named on the command line are brought into view unless a start-up script
+    // placed the camera itself: a scan far from the origin is otherwise nowhere to be seen.
+    if (fit && !startupFiles.empty() && !engine->models.empty()) fitToModels(*engine);
+    if (!failure.empty()) engine->setStatus("%s", failure.c_str());
+}
+
+void wxVelmo_Main::ShowBusy(const std::string& path) {
+    // Loading runs on this thread: paint the status line now, or it would show only
+    // once the load is over.
+    SetStatusText(wxString::FromUTF8(("Loading " + path + "...").c_str()), 0);
+    if (wxStatusBar* bar = GetStatusBar()) bar->Update();
 }
 
 void wxVelmo_Main::EnableOpenNvm() {

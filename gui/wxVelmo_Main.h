@@ -56,8 +56,11 @@ private:
     void BuildPanel();
     void AttachServer();
     void ReleaseEngine();
-    void LoadStartupFiles();
+    // Loads the command-line files and, when `fit`, brings them into view.
+    void LoadStartupFiles(bool fit);
     void EnableOpenNvm();
+    // Says in the status line that the file is being loaded, before the load blocks.
+    void ShowBusy(const std::string& path);
     void ResyncTree();
 
     void OnOpenModel(wxCommandEvent& event);

@@ -54,11 +54,13 @@ void velRenderer_AncientGL::recompile(velModel* model) {
         return;
     }
     dropCoarseList(model);
-    if (autoRate > model->decimationRate && model->displayList != nullptr) {
+    // A compiled list is recompiled when next drawn: a drag that reselects points sends
+    // several notifications per step, and while the view moves the full list is not
+    // drawn at all.
+    if (model->displayList != nullptr && (model->displayList->flags & 1u) != 0) {
         staleFull_.insert(model);
         return;
     }
-    staleFull_.erase(model);
     compileModelList(*model);
 }
 

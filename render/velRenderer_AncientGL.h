@@ -86,7 +86,7 @@ private:
         uint32_t rate = 0;
     };
     std::unordered_map<const velModel*, CoarseList> coarse_;
-    // Models changed while the view moved: their own list is compiled when next drawn at
-    // full detail, so that a drag that reselects points every tick stays quick.
+    // Models changed since their list was compiled: compiled again when next drawn at
+    // their own level.
     std::unordered_set<velModel*> staleFull_;
 };
