@@ -11,7 +11,8 @@
 
 namespace {
 
-int finish(CliSession& session, unsigned missingScripts, bool projectFailed) {
+// `projectProblem` is null when no project was asked for or it was saved whole.
+int finish(CliSession& session, unsigned missingScripts, const char* projectProblem) {
     unsigned failures = session.thread.parseFailures;
     std::fflush(stdout);
     if (failures)
@@ -20,8 +21,8 @@ int finish(CliSession& session, unsigned missingScripts, bool projectFailed) {
     if (missingScripts)
         std::fprintf(stderr, "velmo-cli: %u script%s could not be opened\n", missingScripts,
                      missingScripts == 1 ? "" : "s");
-    if (projectFailed) std::fprintf(stderr, "velmo-cli: the project was not saved\n");
-    return failures || missingScripts || projectFailed ? 1 : 0;
+    if (projectProblem) std::fprintf(stderr, "velmo-cli: %s\n", projectProblem);
+    return failures || missingScripts || projectProblem ? 1 : 0;
 }
 
 }  // namespace
@@ -62,8 +63,9 @@ int main(int argc, char** argv) {
         else session.runStream(stdin);
     }
     if (fitAfterScripts && !session.thread.exitRequested) fitToModels(session.engine);
-    bool projectFailed = false;
-    if (!options.saveProject.empty())
-        projectFailed = !session.engine.saveProject(options.saveProject.c_str());
-    return finish(session, missingScripts, projectFailed);
+    const char* projectProblem = nullptr;
+    bool incomplete = false;
+    if (!options.saveProject.empty() && !session.engine.saveProject(options.saveProject.c_str(), &incomplete))
+        projectProblem = incomplete ? "the project was saved incomplete" : "the project was not saved";
+    return finish(session, missingScripts, projectProblem);
 }

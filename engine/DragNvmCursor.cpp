@@ -1,5 +1,8 @@
 #include "engine/DragMath.h"
+#include "nvm/NvmData.h"
 
-// The camera record carries no cursor fields in this build; the placement is mapped
-// and redrawn by the caller, and stored here once the photogrammetry data has them.
-void storeNvmCursor(NvmCamera& /*camera*/, const float /*imagePoint*/[3]) {}
+void storeNvmCursor(NvmCamera& camera, const float imagePoint[3]) {
+    camera.cursor[0] = imagePoint[0];
+    camera.cursor[1] = imagePoint[1];
+    camera.cursorSet = 1;
+}

@@ -6,7 +6,9 @@
 
 #include "cli/velCliThread.h"
 #include "engine/MessageLog.h"
+#include "model/ModelReaders.h"
 #include "model/velModel.h"
+#include "nvm/NvmModelReader.h"
 #include "render/velRenderer.h"
 
 namespace {
@@ -15,7 +17,7 @@ constexpr float kMaxPitch = 1.553343f;  // 89 degrees
 constexpr float kQuarterTurn = 1.5707964f;
 }  // namespace
 
-Engine::Engine(velRenderer* r) : renderer(r) {}
+Engine::Engine(velRenderer* r) : renderer(r) { setNvmModelLoader(loadNvmModel); }
 
 // Models release their display lists through the renderer, which outlives the Engine.
 Engine::~Engine() = default;

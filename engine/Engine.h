@@ -33,8 +33,10 @@ public:
     // Runs "velmo2.txt" of the working directory, as the program does when it starts.
     bool runStartupScript();
     // Writes the commands that rebuild the models, points, display modes, camera and
-    // views; false (with lastError) when nothing could be written.
-    bool saveProject(const char* path);
+    // views. False (with lastError) when nothing could be written, or when the project
+    // was written without the saved points whose names a command cannot carry; then
+    // `incomplete`, when given, is set.
+    bool saveProject(const char* path, bool* incomplete = nullptr);
     bool addModelFromFile(const char* path);
     void setStatus(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

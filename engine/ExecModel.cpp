@@ -47,17 +47,6 @@ void runPointStep(Engine& engine, velCliThread& line, velModel& model) {
     }
 }
 
-// Prints line by line so that each line also lands in the log on its own.
-void printLines(velCliThread& line, const std::string& text) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        size_t next = end == std::string::npos ? text.size() : end + 2;
-        line.print("%.*s", static_cast<int>(next - start), text.c_str() + start);
-        start = next;
-    }
-}
-
 void runDisplayStep(velCliThread& line, velModel& model) {
     struct Choice { uint16_t id; DisplayCommand command; };
     static const Choice choices[] = {
@@ -74,15 +63,7 @@ void runDisplayStep(velCliThread& line, velModel& model) {
     model.renderer->modelChanged(&model);
 }
 
-// NVM reconstructions are not read by this program yet: say so rather than pretend.
-void runNvmStep(velCliThread& line) {
-    if (const char* file = tokenTextOr(line, tok::NvmFile, nullptr)) {
-        logError("Cannot load NVM file '%s': NVM reconstructions are not supported yet", file);
-        line.print("%s\r\n", lastError());
-    }
-}
-
-// Steps 3 to 12 on an existing slot; true when the line ends here.
+// Steps 3 to 15 on an existing slot; true when the line ends here.
 bool runSlotSteps(Engine& engine, velCliThread& line, uint32_t slot) {
     velModel& model = *engine.models[slot];
     ModelCommandContext ctx{engine, line, model, slot};
@@ -100,13 +81,23 @@ bool runSlotSteps(Engine& engine, velCliThread& line, uint32_t slot) {
     }
     if (hasToken(line, tok::Info)) printLines(line, modelInfoText(model));
     if (hasToken(line, tok::Display)) runDisplayStep(line, model);
-    if (hasToken(line, tok::Nvm)) runNvmStep(line);
+    if (hasToken(line, tok::Nvm) && runNvmLoadOrSearch(engine, line, model)) return true;
     if (hasToken(line, tok::ComputeNormals)) model.computeNormals();
     if (hasToken(line, tok::Transform)) runTransformCommand(ctx);
-    return false;
+    return runNvmBrowsing(engine, line, model);
 }
 
 }  // namespace
+
+void printLines(velCliThread& line, const std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        size_t next = end == std::string::npos ? text.size() : end + 2;
+        line.print("%.*s", static_cast<int>(next - start), text.c_str() + start);
+        start = next;
+    }
+}
 
 bool runModelBlock(Engine& engine, velCliThread& line) {
     int32_t value = tokenInt(line, tok::ModelSlot, -1);

@@ -28,7 +28,8 @@ bool fitsWord(const std::string& name) {
     return !name.empty() && name.find(' ') == std::string::npos && fitsCommandLine(name);
 }
 
-bool checkNames(const Engine& engine) {
+// A file name that cannot be written loses its whole model, so nothing is saved.
+bool checkFileNames(const Engine& engine) {
     for (size_t i = 0; i < engine.models.size(); ++i) {
         const velModel& m = *engine.models[i];
         if (!fitsCommandLine(m.fileName) || (m.nvm && !fitsCommandLine(m.nvm->path))) {
@@ -36,27 +37,29 @@ bool checkNames(const Engine& engine) {
                      i);
             return false;
         }
-        for (const auto& entry : m.savedPoints) {
-            if (!fitsWord(entry.first)) {
-                logError("Cannot save project: a point name of model %zu cannot be written as a command",
-                         i);
-                return false;
-            }
-        }
     }
     return true;
 }
 
-void writeModel(std::FILE* f, int i, const velModel& m) {
+// Returns how many saved points were left out because their names cannot be written.
+int writeModel(std::FILE* f, int i, const velModel& m) {
     const float* a = m.affineMatrix;
     std::fprintf(f, "model %d load from %s\r\n", i, m.fileName.c_str());
     std::fprintf(f,
                  "model %d transform matrix x %.6f %.6f %.6f %.6f y %.6f %.6f %.6f %.6f"
                  " z %.6f %.6f %.6f %.6f\r\n",
                  i, a[0], a[4], a[8], a[12], a[1], a[5], a[9], a[13], a[2], a[6], a[10], a[14]);
-    for (const auto& [name, p] : m.savedPoints)
+    int leftOut = 0;
+    for (const auto& [name, p] : m.savedPoints) {
+        if (!fitsWord(name)) {
+            logError("Point '%s' of model %d left out of the project: its name cannot be written as a command",
+                     name.c_str(), i);
+            ++leftOut;
+            continue;
+        }
         std::fprintf(f, "model %d point %s set-to %.6f %.6f %.6f\r\n", i, name.c_str(), p.x, p.y,
                      p.z);
+    }
     // A reloaded mesh can show points and faces at once and is then drawn as points;
     // writing both lines would replay it as faces.
     if (m.flags & ShowPoints) std::fprintf(f, "model %d display points\r\n", i);
@@ -64,6 +67,7 @@ void writeModel(std::FILE* f, int i, const velModel& m) {
     if ((m.flags & ShowFaces) && !(m.flags & ShowPoints))
         std::fprintf(f, "model %d display faces\r\n", i);
     std::fprintf(f, "\r\n");
+    return leftOut;
 }
 
 void writeViews(std::FILE* f, const velRenderer& c) {
@@ -79,19 +83,28 @@ void writeViews(std::FILE* f, const velRenderer& c) {
 
 }  // namespace
 
-bool Engine::saveProject(const char* path) {
-    if (!checkNames(*this)) return false;
+bool Engine::saveProject(const char* path, bool* incomplete) {
+    if (incomplete) *incomplete = false;
+    if (!checkFileNames(*this)) return false;
     std::FILE* f = std::fopen(path, "wb");
     if (!f) {
         logError("Unable to write to file '%s'", path);
         return false;
     }
-    for (size_t i = 0; i < models.size(); ++i) writeModel(f, static_cast<int>(i), *models[i]);
+    int leftOut = 0;
+    for (size_t i = 0; i < models.size(); ++i) leftOut += writeModel(f, static_cast<int>(i), *models[i]);
     if (!models.empty() && models[0]->nvm)
         std::fprintf(f, "model 0 nvm load 0 from %s\r\n", models[0]->nvm->path.c_str());
     writeViews(f, *renderer);
     bool ok = std::ferror(f) == 0;
     if (std::fclose(f) != 0) ok = false;
-    if (!ok) logError("Unable to write to file '%s'", path);
-    return ok;
+    if (!ok) {
+        logError("Unable to write to file '%s'", path);
+        return false;
+    }
+    if (leftOut == 0) return true;
+    logError("Project saved without %d saved point%s that a command cannot name", leftOut,
+             leftOut == 1 ? "" : "s");
+    if (incomplete) *incomplete = true;
+    return false;
 }

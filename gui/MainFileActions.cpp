@@ -11,6 +11,7 @@
 #include "gui/wxVelmo_Tree.h"
 #include "model/velModel.h"
 #include "nvm/NvmData.h"
+#include "nvm/NvmModelReader.h"
 #include "render/velRenderer_AncientGL.h"
 
 namespace {
@@ -45,11 +46,9 @@ void wxVelmo_Main::OnOpenModel(wxCommandEvent&) {
 void wxVelmo_Main::OnOpenNvm(wxCommandEvent&) {
     const std::string path = askPath(this, "Open NVM file", "NVM files (*.nvm)|*.nvm", false);
     if (path.empty()) return;
-    if (!engine->models.empty()) {
-        // Load through the command language so that the reconstruction is bound to model
-        // 0 exactly as a script would bind it.
-        engine->runFormatted("model 0 nvm load 0 from %s\n", path.c_str());
-    }
+    if (!engine->models.empty() &&
+        !loadModelNvm(*engine->models[0], engine->renderer, path.c_str(), 0))
+        engine->setStatus("%s", lastError());
     tree->ResyncImages();
 }
 
@@ -65,7 +64,10 @@ void wxVelmo_Main::OnSaveScreenshot(wxCommandEvent&) {
 void wxVelmo_Main::OnSaveProject(wxCommandEvent&) {
     const std::string path = askPath(this, "Save TXT project", "TXT files (*.txt)|*.txt", true);
     if (path.empty()) return;
-    if (!engine->saveProject(path.c_str())) engine->setStatus("Cannot save project: %s", lastError());
+    bool incomplete = false;
+    if (engine->saveProject(path.c_str(), &incomplete)) return;
+    if (incomplete) engine->setStatus("%s", lastError());
+    else engine->setStatus("Cannot save project: %s", lastError());
 }
 
 void wxVelmo_Main::OnExecuteScript(wxCommandEvent&) {

@@ -22,7 +22,11 @@ const char* afterLastBackslash(const char* name) {
     return cut ? cut + 1 : name;
 }
 
+NvmModelLoader nvmModelLoader = nullptr;
+
 }  // namespace
+
+void setNvmModelLoader(NvmModelLoader loader) { nvmModelLoader = loader; }
 
 ModelFileKind modelFileKind(const char* name) {
     const size_t length = name ? std::strlen(name) : 0;
@@ -45,8 +49,8 @@ bool loadModelFile(velModel& model, const char* fileName, bool append, const Rgb
     case ModelFileKind::Survex:
         return loadSurvexModel(model, fileName, append);
     case ModelFileKind::Nvm:
-        // The model is left untouched: NVM reconstructions are not read as models yet.
-        logError("Cannot load NVM file %s: NVM models are not supported yet",
+        if (nvmModelLoader) return nvmModelLoader(model, fileName, append);
+        logError("Cannot load NVM file %s: NVM models are not supported in this build",
                  afterLastBackslash(fileName));
         return false;
     case ModelFileKind::Off:

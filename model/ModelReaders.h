@@ -10,6 +10,11 @@ enum class ModelFileKind { Off, Ply, Nvm, Survex };
 // every name shorter than four characters, is read as OFF.
 ModelFileKind modelFileKind(const char* name);
 
+// The NVM model loader lives with the photogrammetry code, which builds on the models;
+// the Engine installs it. Without it NVM files are refused with a message.
+using NvmModelLoader = bool (*)(velModel& model, const char* fileName, bool append);
+void setNvmModelLoader(NvmModelLoader loader);
+
 bool loadModelFile(velModel& model, const char* fileName, bool append, const Rgba* colour);
 
 bool loadOffModel(velModel& model, const char* fileName, bool append, const Rgba* colour);

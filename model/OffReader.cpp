@@ -124,7 +124,7 @@ public:
             bool mappedFile)
         : model_(model), fileName_(fileName), colour_(colour), release_(mappedFile),
           appending_(append && (model.flags & Loaded)),
-          shown_(appending_ ? model.displayName.data() : afterLastBackslash(fileName)) {}
+          shown_(afterLastBackslash(fileName)) {}
 
     bool run(const char* text, size_t size) {
         const char* p = text;
@@ -203,7 +203,7 @@ private:
     }
 
     bool readBody(const char*& p, const char* end, Layout layout, Counts counts) {
-        const char* shown = model_.displayName.data();
+        const char* shown = shown_;
         model_.resizeBuffers(oldVertices_ + counts.vertices, oldFaces_ + counts.faces);
         logLine(1, "%s: Reading %d vertexes", shown, static_cast<int>(counts.vertices));
 
@@ -274,9 +274,7 @@ bool loadOffModel(velModel& model, const char* fileName, bool append, const Rgba
     if (!fileName) fileName = "";
     MappedFile file(fileName);
     if (!file.isOpen()) {
-        const bool appending = append && (model.flags & Loaded);
-        logError("Cannot open file: %s",
-                 appending ? model.displayName.data() : afterLastBackslash(fileName));
+        logError("Cannot open file: %s", afterLastBackslash(fileName));
         return false;
     }
     return OffRead(model, fileName, append, colour, true).run(file.data(), file.size());

@@ -65,9 +65,14 @@ void storeBasis(velModel& model, const float v[9], int first) {
 }  // namespace
 
 bool fitPlane(velModel& model) {
+    const bool held = model.planeValid || model.planeBasis;
     model.planeBasis.reset();
     model.planeValid = 0;
-    if (model.vertexCount == 0 || !anySelected(model)) return false;
+    if (model.vertexCount == 0 || !anySelected(model)) {
+        // The renderer still draws a plane it was told about until it hears it is gone.
+        if (held && model.renderer) model.renderer->planeChanged(&model);
+        return false;
+    }
 
     double c[3];
     selectedCentroid(model, c);
@@ -108,7 +113,9 @@ bool fitPlane(velModel& model) {
     // as +0 gives the direction exact arithmetic gives, 90.
     if (std::hypot(wn[0], wn[2]) < 1e-6f) wn[0] = wn[2] = 0.0f;
     const float toDegrees = float(180.0 / M_PI);
-    model.dip = std::acos(std::fmin(1.0f, wn[1])) * toDegrees;
+    // The clamp only catches rounding just above 1. A normal without direction (a matrix
+    // whose 3 x 3 block is zero) is NaN and must stay so: fmin would read it as level.
+    model.dip = std::acos(wn[1] > 1.0f ? 1.0f : wn[1]) * toDegrees;
     model.dipDir = 90.0f - std::atan2(wn[0], wn[2]) * toDegrees;
     logLine(2, "Got dip = %.1f, dipDir = %.1f", double(model.dip), double(model.dipDir));
 

@@ -104,11 +104,19 @@ bool readFaces(velModel& model, PlyFile& ply, const PlyElement& element, uint32_
 
 namespace {
 
-bool readPly(velModel& model, PlyFile& ply, bool appending, const Rgba* colour) {
-    const std::string shownName(model.displayName);
+// The reason goes on the line after the message, so that lastError keeps the message.
+// Counts refused before reading leave no reason in the file layer.
+void logPlyFailure(const PlyFile& ply, const std::string& shownName) {
+    logError("Unable to read PLY file: %s", shownName.c_str());
+    logLine(0, "%s", ply.error().empty() ? "element counts beyond the data" : ply.error().c_str());
+}
+
+// `shownName` is the name of the file being read, which an append does not give the model.
+bool readPly(velModel& model, PlyFile& ply, bool appending, const Rgba* colour,
+             const std::string& shownName) {
     // Counts that the data cannot hold are refused here, before the model is touched.
     if (!ply.readHeader() || !ply.plausibleCounts()) {
-        logError("Unable to read PLY file: %s", shownName.c_str());
+        logPlyFailure(ply, shownName);
         return false;
     }
     if (!appending) {
@@ -135,12 +143,17 @@ bool readPly(velModel& model, PlyFile& ply, bool appending, const Rgba* colour) 
         if (!ok) {
             // A half-read file would look like a complete model: drop it and say so.
             model.freeData();
-            logError("Unable to read PLY file: %s", shownName.c_str());
+            logPlyFailure(ply, shownName);
             return false;
         }
     }
     model.finishLoad();
     return true;
+}
+
+std::string shownFileName(const char* name) {
+    const std::string text = name ? name : "";
+    return text.substr(text.rfind('\\') + 1);
 }
 
 }  // namespace
@@ -149,10 +162,10 @@ bool loadPlyModel(velModel& model, const char* fileName, bool append, const Rgba
     bool appending = model.setFileName(fileName, append);
     PlyFile ply;
     if (!ply.mapFile(fileName)) {
-        logError("Cannot open file: %s", std::string(model.displayName).c_str());
+        logError("Cannot open file: %s", shownFileName(fileName).c_str());
         return false;
     }
-    return readPly(model, ply, appending, colour);
+    return readPly(model, ply, appending, colour, shownFileName(fileName));
 }
 
 bool loadPlyBytes(velModel& model, const char* name, const void* data, size_t size, bool append,
@@ -160,5 +173,5 @@ bool loadPlyBytes(velModel& model, const char* name, const void* data, size_t si
     bool appending = model.setFileName(name, append);
     PlyFile ply;
     ply.useMemory(data, size);
-    return readPly(model, ply, appending, colour);
+    return readPly(model, ply, appending, colour, shownFileName(name));
 }

@@ -32,6 +32,17 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
+bool isLeapYear(int y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+
+// Year 0 to 9999, a day of the month, 00:00:00 to 23:59:60. Fields outside these are
+// forged or broken, and their arithmetic would overflow: such a text is not a date.
+bool dateInRange(const int v[6]) {
+    static constexpr int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (v[0] < 0 || v[0] > 9999 || v[1] < 1 || v[1] > 12 || v[2] < 1) return false;
+    if (v[2] > kMonthDays[v[1] - 1] || (v[1] == 2 && v[2] == 29 && !isLeapYear(v[0]))) return false;
+    return v[3] >= 0 && v[3] <= 23 && v[4] >= 0 && v[4] <= 59 && v[5] >= 0 && v[5] <= 60;
+}
+
 // "@seconds", or "[weekday,]year.month.day hh:mm:ss zone" (the zone is not applied).
 void parseDate(SurvexImage* image, std::string_view text) {
     if (!text.empty() && text.front() == '@') {
@@ -56,8 +67,9 @@ void parseDate(SurvexImage* image, std::string_view text) {
             ++p;  // the separator: '.', ' ' or ':'
         }
     }
-    if (v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > 31) return;
-    image->dateSeconds = daysFromCivil(v[0], v[1], v[2]) * 86400 + v[3] * 3600 + v[4] * 60 + v[5];
+    if (!dateInRange(v)) return;
+    image->dateSeconds = daysFromCivil(v[0], unsigned(v[1]), unsigned(v[2])) * 86400 + v[3] * 3600 +
+                         v[4] * 60 + v[5];
 }
 
 void setTitle(SurvexImage* image, std::string_view title) {

@@ -203,7 +203,9 @@ int readV3to7Item(SurvexImage* image, ImagePoint& point) {
             size_t n = v <= 6 ? (code == 0x20 ? 4 : 8) : (code == 0x20 ? 2 : 3);
             if (!skip(image, n)) return bad(image);
         } else if (code == 0x22) {
-            if (v < 6 || !skip(image, 20)) return bad(image);
+            // Described for version 6 on, but cavern also writes it into versions 3 to 5,
+            // and Survex's own reader takes it there.
+            if (!skip(image, 20)) return bad(image);
             return ImgErrorInfo;
         } else if (code == 0x23 || code == 0x24) {
             if (v < 7 || !skip(image, code == 0x23 ? 4 : 0)) return bad(image);

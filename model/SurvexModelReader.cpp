@@ -1,7 +1,9 @@
 // Loads a survey centre line into a model: a vertex per move and line item, a degenerate
 // face per leg, and a saved point per labelled station.
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "engine/MessageLog.h"
 #include "model/SurvexImage.h"
@@ -20,6 +22,25 @@ std::string savedPointName(std::string name) {
     for (char& c : name)
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') c = '.';
     return name;
+}
+
+// The reader's error code in words, logged on the line after the message that gives the
+// number, so that lastError keeps the message.
+void logErrorCodeMeaning(int code) {
+    static const struct {
+        int code;
+        const char* meaning;
+    } kMeanings[] = {
+        {ImgFileNotFound, "no file"},
+        {ImgOutOfMemory, "out of memory"},
+        {ImgBadFormat, "bad format or unexpected end of file"},
+        {ImgReadError, "read error"},
+        {ImgTooNew, "format version too new"},
+    };
+    const char* meaning = "unknown error";
+    for (const auto& m : kMeanings)
+        if (m.code == code) meaning = m.meaning;
+    logLine(0, "Error code %d: %s", code, meaning);
 }
 
 struct Growth {
@@ -63,20 +84,23 @@ struct Growth {
 
 bool loadSurvexModel(velModel& model, const char* fileName, bool append) {
     bool appending = model.setFileName(fileName, append);
+    const char* cut = std::strrchr(fileName, '\\');
+    const char* shown = cut ? cut + 1 : fileName;
     FILE* file = std::fopen(fileName, "rb");
     if (!file) {
-        logError("Cannot open file: %s", std::string(model.displayName).c_str());
+        logError("Cannot open file: %s", shown);
         return false;
     }
-    return loadSurvexStream(model, file, appending);
+    return loadSurvexStream(model, file, appending, shown);
 }
 
-bool loadSurvexStream(velModel& model, FILE* file, bool appending) {
-    const std::string shownName(model.displayName);
+bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* name) {
+    const std::string shownName(name ? std::string_view(name) : model.displayName);
     int code = 0;
     SurvexImage* image = openImage(file, std::fclose, shownName.c_str(), &code);
     if (!image) {
         logError("Cannot open file: %s, error code %d", shownName.c_str(), code);
+        logErrorCodeMeaning(code);
         return false;
     }
     if (!appending) {
@@ -98,6 +122,7 @@ bool loadSurvexStream(velModel& model, FILE* file, bool appending) {
             model.finishLoad();
             // What was read stays loaded, but the load is not reported as a success.
             logError("Error while reading file: %s, error code %d", shownName.c_str(), error);
+            logErrorCodeMeaning(error);
             return false;
         }
         if (item == ImgMove || item == ImgLine) {

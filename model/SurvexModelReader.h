@@ -6,4 +6,5 @@
 
 #include "model/velModel.h"
 
-bool loadSurvexStream(velModel& model, FILE* file, bool appending);
+// Messages name the file as `name`, or as the model's file when it is null.
+bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* name = nullptr);

@@ -153,7 +153,11 @@ void velModel::applyColor(const Rgba* colour, uint32_t first) {
 }
 
 bool velModel::loadFile(const char* name, bool append, const Rgba* colour) {
-    return loadModelFile(*this, name, append, colour);
+    if (loadModelFile(*this, name, append, colour)) return true;
+    // A model holding no data keeps the name it was asked to load, so that a saved project
+    // recreates its slot; one holding data keeps its own name, as the readers leave it.
+    if (!(flags & Loaded)) setFileName(name, false);
+    return false;
 }
 
 void velModel::computeNormals() {

@@ -45,8 +45,15 @@ struct LightState {
     bool chosen = false;
 };
 
+// NvmOverlayFlags: what the overlay of the active NVM camera shows.
+enum NvmOverlayFlags : unsigned {
+    NvmOverlayPlanarPoints = 0x08,
+    NvmOverlaySpatialPoints = 0x10,
+    NvmOverlayMatching = 0x20,
+    NvmOverlayImage = 0x80,
+};
 // Default NVM overlay flags: the image is shown, nothing else.
-constexpr unsigned kNvmOverlayDefault = 1;
+constexpr unsigned kNvmOverlayDefault = NvmOverlayImage;
 
 class velRenderer {
 public:

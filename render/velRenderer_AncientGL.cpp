@@ -3,8 +3,12 @@
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
 #include "model/velModel.h"
+#include "nvm/NvmData.h"
+#include "render/CameraTexture.h"
 #include "render/GlHeaders.h"
 #include "render/ModelListCompiler.h"
+#include "render/NvmOverlay.h"
+#include "render/NvmGeometry.h"
 #include "render/SceneOverlays.h"
 #include "render/ScreenCapture.h"
 
@@ -111,10 +115,42 @@ void velRenderer_AncientGL::releaseModel(velModel* model) {
     releaseModelList(*model);
 }
 
-void velRenderer_AncientGL::cameraChanged(NvmCamera*) {}
-void velRenderer_AncientGL::releaseNvm(NvmData*) {}
-void velRenderer_AncientGL::drawNvmOverlay(velModel&) {}
-void velRenderer_AncientGL::drawCameraView() {}
+OverlaySettings velRenderer_AncientGL::overlaySettings() const {
+    const float range = reprojection != nullptr ? reprojection->rasterRange
+                                                : ReprojectionParams{}.rasterRange;
+    return {nvmOverlayFlags, views[ViewCaver].rasterSize, range, cameraTexture};
+}
+
+void velRenderer_AncientGL::cameraChanged(NvmCamera* camera) {
+    if (camera == nullptr) return;
+    if (!glReady_ || !prepareContext()) {
+        missedCameraChange_ = true;
+        return;
+    }
+    if (camera != textureCamera && uploadCameraImage(*camera, cameraTexture, textureSizeLimit)) {
+        textureCamera = camera;
+    }
+    compileNvmOverlay(*camera, overlaySettings());
+}
+
+void velRenderer_AncientGL::releaseNvm(NvmData* nvm) {
+    if (nvm == nullptr) return;
+    if (!glReady_ || !prepareContext()) {
+        delete nvm->overlay;
+        nvm->overlay = nullptr;
+        return;
+    }
+    releaseNvmOverlay(*nvm);
+}
+
+void velRenderer_AncientGL::drawNvmOverlay(velModel& model) {
+    drawNvmOverlayOf(model, overlaySettings());
+}
+
+void velRenderer_AncientGL::drawCameraView() {
+    const ViewParams& v = views[ViewNvmcam];
+    drawCameraImageView(textureCamera, {v.zoom, v.panX, v.panY, aspect}, overlaySettings());
+}
 
 void velRenderer_AncientGL::setViewMode(int mode) {
     if (viewMode == ViewNvmcam && mode != ViewNvmcam && textureCamera != nullptr) {
@@ -132,10 +168,14 @@ void velRenderer_AncientGL::setMeasureLine(float x1, float y1, float x2, float y
 }
 
 void velRenderer_AncientGL::canvasToImage(const float in[3], float out[3]) {
-    // The image's width / height; 1 until camera images are loaded into the texture.
-    const float e = 1.0f;
+    const float e = textureCamera != nullptr
+                        ? imageAspect(textureCamera->width, textureCamera->height)
+                        : 1.0f;
     const ViewParams& v = views[ViewNvmcam];
-    out[0] = e * in[0] * v.zoom - v.panX / e;
+    // The picture spans -e..e across a view that shows zoom / aspect to either side;
+    // dividing the view's x by e lands the cursor under the pointer whatever the shapes
+    // of the window and the photograph.
+    out[0] = (in[0] * v.zoom / aspect - v.panX) / e;
     out[1] = v.panY - in[1] * v.zoom / aspect;
     out[2] = 0.0f;
 }
@@ -155,9 +195,23 @@ void velRenderer_AncientGL::compileMissedLists(
     }
 }
 
+// A camera change reported while no GL context was ready: the active cameras' images
+// and overlays are made now.
+void velRenderer_AncientGL::compileMissedOverlays(
+    const std::vector<std::unique_ptr<velModel>>& models) {
+    if (!missedCameraChange_) return;
+    missedCameraChange_ = false;
+    for (const auto& model : models) {
+        if (model && model->nvm && model->nvm->activeCameraPtr != nullptr) {
+            cameraChanged(model->nvm->activeCameraPtr);
+        }
+    }
+}
+
 void velRenderer_AncientGL::drawFrame(const std::vector<std::unique_ptr<velModel>>& models) {
     listsCompiledInFrame = 0;
     compileMissedLists(models);
+    compileMissedOverlays(models);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearDepth(1.0);
     glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));

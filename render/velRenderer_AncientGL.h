@@ -10,6 +10,8 @@
 #include "render/ViewMath.h"
 #include "render/velRenderer.h"
 
+struct OverlaySettings;
+
 class velRenderer_AncientGL : public velRenderer {
 public:
     velRenderer_AncientGL() = default;
@@ -41,6 +43,8 @@ public:
 
     float aspect = 0.75f;
     unsigned cameraTexture = 0;
+    // Largest texture side to upload; 0 asks the GL. Tests force a small one.
+    unsigned textureSizeLimit = 0;
     struct MeasureLine {
         uint8_t valid = 0;
         float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -48,8 +52,7 @@ public:
 
 protected:
     // The photogrammetry overlay of a model with NVM data, drawn inside the model's
-    // transform with blending on, and the full-window camera image view. Nothing is drawn
-    // until camera images are supported.
+    // transform with blending on, and the full-window camera image view.
     virtual void drawNvmOverlay(velModel& model);
     virtual void drawCameraView();
 
@@ -75,10 +78,13 @@ private:
     void dropCoarseList(const velModel* model);
     bool lit(const velModel& model) const;
     void beginLighting();
+    void compileMissedOverlays(const std::vector<std::unique_ptr<velModel>>& models);
+    OverlaySettings overlaySettings() const;
 
     bool glReady_ = false;
     // A change reported while no GL context was ready is compiled at the next frame.
     bool missedChange_ = false;
+    bool missedCameraChange_ = false;
     Mat4 currentView_ = identityMatrix();
     // Coarse lists drawn while moving, by model, with the level each was compiled at.
     struct CoarseList {

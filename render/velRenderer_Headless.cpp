@@ -34,6 +34,11 @@ void velRenderer_Headless::render(Engine& target) {
     if (ensureContext()) velRenderer_AncientGL::render(target);
 }
 
+void velRenderer_Headless::cameraChanged(NvmCamera* camera) {
+    if (camera != nullptr) ensureContext();
+    velRenderer_AncientGL::cameraChanged(camera);
+}
+
 void velRenderer_Headless::resize(unsigned w, unsigned h) {
     if (!context_) {
         velRenderer_AncientGL::resize(w, h);

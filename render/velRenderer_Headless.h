@@ -21,6 +21,9 @@ public:
 
     void render(Engine& engine) override;
     void resize(unsigned w, unsigned h) override;
+    // A camera made active needs its photograph in the texture at once (the match
+    // stepping reads which camera that is), so this makes the context if need be.
+    void cameraChanged(NvmCamera* camera) override;
     bool capture(const char* fileName) override;
 
     // Set once the Engine exists (the renderer is built first).

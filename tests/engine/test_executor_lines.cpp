@@ -61,12 +61,12 @@ TEST(ExecutorLines, NvmCameraWithoutNvmDataDoesNothingButRedraws) {
     EXPECT_EQ(f.engine.redraw, 1);
 }
 
-TEST(ExecutorLines, NvmLoadSaysItCannotRead) {
+TEST(ExecutorLines, NvmLoadOfMissingFileSaysWhy) {
     ScratchDir dir;
     EngineFixture f;
     f.run("model load from " + dir.write("a.off", kTetra));
     std::string out = f.run("model 0 nvm load 0 from x.nvm");
-    EXPECT_TRUE(contains(out, "Cannot load NVM file 'x.nvm'")) << out;
+    EXPECT_TRUE(contains(out, "Cannot open x.nvm: No such file or directory\r\n")) << out;
     EXPECT_FALSE(f.engine.models[0]->nvm);
 }
 

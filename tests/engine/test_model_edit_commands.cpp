@@ -1,4 +1,5 @@
 // Selection, plane, recolour, transform and registration commands as command text.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,9 +109,22 @@ TEST_F(EditCommands, FitPlaneSetsTheStatusOnlyWhenSomethingIsSelected) {
 
     std::strcpy(f.engine.statusText, "unchanged");
     select({});
+    const int drawnBefore = f.renderer.planeChanges;
     f.run("model 0 selection fit-plane");
     EXPECT_STREQ(f.engine.statusText, "unchanged");
     EXPECT_EQ(model().planeValid, 0);
+    EXPECT_EQ(f.renderer.planeChanges, drawnBefore + 1) << "the dropped plane must leave the picture";
+    f.run("model 0 selection fit-plane");
+    EXPECT_EQ(f.renderer.planeChanges, drawnBefore + 1) << "no plane held, nothing to redraw";
+}
+
+TEST_F(EditCommands, FitPlaneUnderAFlatMatrixHasNoOrientation) {
+    f.run("model 0 transform matrix x 0 0 0 0 y 0 0 0 0 z 0 0 0 0");
+    select({0, 1, 2, 3, 4});
+    f.run("model 0 selection fit-plane");
+    const std::string status = f.engine.statusText;
+    EXPECT_EQ(status.find("dip 0.0"), std::string::npos) << "not a level plane: " << status;
+    EXPECT_THAT(status, ::testing::MatchesRegex("Fit plane: dip -?nan, dip direction -?nan"));
 }
 
 TEST_F(EditCommands, RecolourUniformlyAndFromFiles) {

@@ -39,7 +39,7 @@ TEST(OffLoadCommands, NamesWithBlanksTakeTheRestOfTheLine) {
 
     const std::string out = f.run("model 0 append from " + spaced + " color 0 255 0 255");
     EXPECT_TRUE(contains(out, "Cannot load model '" + spaced + " color 0 255 0 255': 'Cannot open file: " +
-                                  spaced + "'"))
+                                  spaced + " color 0 255 0 255'"))
         << out;
     EXPECT_EQ(f.engine.models[0]->vertexCount, 4u);
 }

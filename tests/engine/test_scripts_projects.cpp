@@ -240,10 +240,25 @@ TEST_F(Projects, NamesACommandLineCannotCarryAreRefused) {
         EXPECT_NE(std::string(lastError()).find("Cannot save project"), std::string::npos);
         EXPECT_FALSE(std::ifstream(project).good()) << "nothing is written";
     }
+}
+
+TEST_F(Projects, PointsACommandCannotNameAreLeftOutAndTheSaveIsIncomplete) {
     EngineFixture f;
     f.run("model load from " + tetra);
+    f.run("model load from " + tetra);
     f.engine.models[0]->savedPoints["two words"] = {1, 2, 3};
-    EXPECT_FALSE(f.engine.saveProject(project.c_str()));
+    f.engine.models[0]->savedPoints["kept"] = {4, 5, 6};
+    f.engine.models[1]->savedPoints["what?"] = {7, 8, 9};
+    bool incomplete = false;
+    EXPECT_FALSE(f.engine.saveProject(project.c_str(), &incomplete));
+    EXPECT_TRUE(incomplete);
+    EXPECT_EQ(std::string(lastError()), "Project saved without 2 saved points that a command cannot name");
+    const std::string text = readAll(project);
+    EXPECT_NE(text.find("model 0 point kept set-to 4.000000 5.000000 6.000000\r\n"), std::string::npos);
+    EXPECT_NE(text.find("model 1 load from "), std::string::npos);
+    EXPECT_NE(text.find("view switch caver\r\n"), std::string::npos) << "the lines after the models too";
+    EXPECT_EQ(text.find("two words"), std::string::npos);
+    EXPECT_EQ(text.find("what?"), std::string::npos);
 }
 
 TEST_F(Projects, UnwritablePath) {

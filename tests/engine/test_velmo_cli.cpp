@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/ScratchDir.h"
+#include "support/SurvexDump.h"
 
 extern char** environ;
 
@@ -167,6 +168,111 @@ TEST_F(VelmoCli, FitRunsWhereItStandsAsOrdinaryLines) {
     Result empty = runCli(dir, {"--fit", "-c", "camera"});
     EXPECT_NE(empty.err.find("status: Fit to models: no model is loaded"), std::string::npos)
         << empty.err;
+}
+
+// Faults users met with real files, each checked where they met it.
+
+TEST_F(VelmoCli, CentreLinesWithErrorRecordsLoadWhole) {
+    ASSERT_TRUE(survex_test::haveSurvex());
+    const std::string svx = std::string(VELMO_TEST_DATA) + "/survex/dowprov/svx/DowProv.svx";
+    for (int version = 3; version <= 5; ++version) {
+        std::string cave = dir.file("dowprov" + std::to_string(version) + ".3d");
+        ASSERT_TRUE(survex_test::runCavern(svx, cave, version));
+        ASSERT_TRUE(survex_test::addErrorRecords(cave));
+        Result r = runCli(dir, {"-c", "model 0 load from " + cave, "-c", "model 0 info"});
+        EXPECT_EQ(r.err.find("Error while reading file"), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("Vert count 851, face count 759"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(VelmoCli, ProjectKeepsSlotsWhoseLoadFailed) {
+    dir.write("bad header.off", "FOO\n3 1 0\n");
+    dir.write("good.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    Result saved = runCli(dir, {"-c", "model load from nothere.off", "-c", "model load from bad header.off",
+                                "-c", "model load from noending", "-c", "model load from good.off",
+                                "-c", "model 3 point S1 set-to 1 2 3", "-c", "model 3 display points",
+                                "--save-project", "p.txt"});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    std::string project = readAll(dir.file("p.txt"));
+    for (const char* line : {"model 0 load from nothere.off\r\n", "model 1 load from bad header.off\r\n",
+                             "model 2 load from noending\r\n", "model 3 load from good.off\r\n"})
+        EXPECT_NE(project.find(line), std::string::npos) << line << project;
+
+    dir.write("info.txt", "model 3 info\n");
+    Result replay = runCli(dir, {"p.txt", "info.txt", "--save-project", "again.txt"});
+    EXPECT_EQ(replay.err.find("Model 3 not loaded"), std::string::npos) << replay.err;
+    EXPECT_NE(replay.out.find("Vert count 3, face count 1"), std::string::npos) << replay.out;
+    EXPECT_EQ(readAll(dir.file("again.txt")), project) << "a replay saves the same project";
+}
+
+TEST_F(VelmoCli, StationsACommandCannotNameAreLeftOutOfTheProject) {
+    dir.write("q.pos", "( Easting, Northing, Altitude )\n(    1.00,     2.00,     3.00 ) good\n"
+                       "(    4.00,     5.00,     6.00 ) what?\n(    7.00,     8.00,     9.00 ) why?\n");
+    Result r = runCli(dir, {"-c", "model load from q.pos", "--save-project", "p.txt"});
+    EXPECT_EQ(r.status, 1);
+    for (const char* message : {"Point 'what?' of model 0 left out of the project",
+                                "Point 'why?' of model 0 left out of the project",
+                                "Project saved without 2 saved points that a command cannot name",
+                                "velmo-cli: the project was saved incomplete"})
+        EXPECT_NE(r.err.find(message), std::string::npos) << message << "\n" << r.err;
+    std::string project = readAll(dir.file("p.txt"));
+    EXPECT_NE(project.find("model 0 point good set-to 2.000000 3.000000 1.000000\r\n"), std::string::npos)
+        << project;
+    EXPECT_NE(project.find("view switch caver"), std::string::npos) << project;
+    EXPECT_EQ(project.find("?"), std::string::npos) << project;
+}
+
+TEST_F(VelmoCli, AFailedAppendNamesTheFileThatFailed) {
+    dir.write("p3.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    dir.write("header.off", "FOO\n");
+    dir.write("cut.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1        \n3 0 1 2\n");
+    dir.write("bad.ply", "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nend_header\n1\n");
+    dir.write("v9.3d", "Survex 3D Image File\nv9\nt\nd\n");
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"nothere.off", "Cannot open file: nothere.off"},
+        {"header.off", "Wrong (C)OFF header in file: header.off"},
+        {"cut.off", "Premature end of line in 'cut.off', while reading vertex 2 of 3"},
+        {"nothere.ply", "Cannot open file: nothere.ply"},
+        {"bad.ply", "Unable to read PLY file: bad.ply"},
+        {"nothere.3d", "Cannot open file: nothere.3d"},
+        {"v9.3d", "Cannot open file: v9.3d, error code 8"},
+    };
+    for (const auto& c : cases) {
+        Result r = runCli(dir, {"-c", "model 0 load from p3.off", "-c", std::string("model 0 append from ") + c.file});
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << "\n" << r.err;
+        EXPECT_EQ(r.err.find("p3.off"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(VelmoCli, BadFilesSayWhatIsWrongOnTheNextLine) {
+    dir.write("cut.ply", "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nend_header\n1\n");
+    dir.write("v9.3d", "Survex 3D Image File\nv9\nt\nd\n");
+    dir.write("cut.3d", "Survex 3D Image File\nv0.01\nt\n@0\nmove 0 0 0\ndraw 3 zero 0\n");
+    const struct {
+        const char* file;
+        const char* lines;
+    } cases[] = {
+        {"cut.ply", "Unable to read PLY file: cut.ply\nelement counts beyond the data\n"},
+        {"v9.3d", "Cannot open file: v9.3d, error code 8\nError code 8: format version too new\n"},
+        {"cut.3d", "Error while reading file: cut.3d, error code 4\n"
+                   "Error code 4: bad format or unexpected end of file\n"},
+    };
+    for (const auto& c : cases) {
+        Result r = runCli(dir, {"-c", std::string("model load from ") + c.file});
+        EXPECT_NE(r.err.find(c.lines), std::string::npos) << c.lines << r.err;
+    }
+}
+
+TEST_F(VelmoCli, ACentreLineWithAForgedDateLoads) {
+    std::string cave = dir.write("forged.3d", "Survex 3D Image File\nv0.01\nt\n"
+                                              "2002.03.17 999999999:2147483647:07 GMT\n"
+                                              "move 0 0 0\ndraw 1 0 0\n");
+    Result r = runCli(dir, {"-c", "model 0 load from " + cave, "-c", "model 0 info"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Vert count 2, face count 1"), std::string::npos) << r.out;
 }
 
 TEST_F(VelmoCli, ExitEndsTheRun) {

@@ -316,5 +316,113 @@ else
     echo "skip: openbox is not installed (scripts/install-deps --test)"
 fi
 
+# --- a reconstruction as the model: browse its cameras from keys and the console -----
+s3=$work/nvm
+mkdir -p "$s3"
+nvmdir=$(dirname "$cube")/../nvm/colmap-leuven
+cp "$nvmdir"/leuven.nvm "$nvmdir"/leuven*.jpg "$s3/"
+printf 'model load from leuven.nvm\n' >"$s3/velmo2.txt"
+start "$s3" || exit 1
+xdotool mousemove $((X + 600)) $((Y + 350)) click 1
+sleep 0.3
+for key in bracketleft bracketleft bracketright; do xdotool key "$key"; sleep 0.3; done
+xdotool mousemove $((X + 20)) $((Y + 12)) click 1
+sleep 1
+xdotool mousemove $((X + 62)) $((Y + 163)) click 1
+console=$(timeout 20 xdotool search --sync --name '^Velmo engine console$' | head -1)
+if [ -z "$console" ]; then
+    fail "no console for the NVM session"
+else
+    xdotool windowfocus --sync "$console"
+    sleep 0.5
+    xdotool type --delay 30 'model 0 nvm camera leuvenA.jpg set-active see'
+    xdotool key Return
+    xdotool type --delay 30 'camera log'
+    xdotool key Return
+    # leuvenA.jpg was taken from (-0.047059, 0.700573, 4.950452).
+    wait_for 'log: camera set -0.04705[89] 0.70057[23] 4.95045[12]' "$s3/trace.txt" 10 \
+        && pass "console: 'see' put the scene camera at the photograph's centre" \
+        || fail "console: 'see' did not move the camera"
+    xdotool windowfocus --sync "$win"
+fi
+stop "$s3"
+
+# --- a photograph: Open NVM, a camera made active, F6, a drag placing the cursor -----
+# count_red X Y W H: how many pure red pixels a box of the screen holds.
+count_red() {
+    import -window root "$work/screen.png"
+    convert "$work/screen.png" -crop "$3x$4+$1+$2" +repage -fill black +opaque 'rgb(255,0,0)' \
+        -fill white -opaque 'rgb(255,0,0)' -format '%[fx:round(mean*w*h)]' info:
+}
+leuven=$(cd "$(dirname "$cube")/../nvm/colmap-leuven" && pwd)
+s4=$work/photo
+mkdir -p "$s4"
+cp "$cube" "$s4/cube.off"
+cp "$leuven/leuven.nvm" "$leuven/leuvenA.jpg" "$leuven/leuvenB.jpg" "$s4/"
+printf 'model load from cube.off\n' >"$s4/velmo2.txt"
+start "$s4" || exit 1
+canvasX=$((X + 600)) canvasY=$((Y + 350))
+xdotool mousemove $((X + 20)) $((Y + 12)) click 1
+sleep 1
+xdotool key Down Down Return
+dialog=$(timeout 20 xdotool search --sync --name '^Open NVM file$' | head -1)
+if [ -z "$dialog" ]; then
+    fail "File > Open NVM... opened no dialog"
+else
+    xdotool windowfocus --sync "$dialog"
+    sleep 0.5
+    xdotool type --delay 20 "$s4/leuven.nvm"
+    sleep 0.5
+    xdotool key Return
+    wait_for 'NVM loaded' "$s4/trace.txt" 20 && pass "Open NVM loaded the reconstruction" \
+        || fail "Open NVM: no 'NVM loaded' in the trace"
+fi
+xdotool mousemove $((X + 20)) $((Y + 12)) click 1
+sleep 1
+xdotool mousemove $((X + 62)) $((Y + 163)) click 1
+console=$(timeout 20 xdotool search --sync --name '^Velmo engine console$' | head -1)
+if [ -z "$console" ]; then
+    fail "no console for the camera"
+else
+    xdotool windowfocus --sync "$console"
+    sleep 0.5
+    xdotool type --delay 30 'model 0 nvm camera 1 set-active'
+    xdotool key Return
+    wait_for 'Loaded texture' "$s4/trace.txt" 20 && pass "camera 1 made active, its photograph uploaded" \
+        || fail "set-active uploaded no photograph"
+    # Its Close button, at the bottom right (there is no window manager to close it).
+    eval "$(xdotool getwindowgeometry --shell "$console" | sed 's/^/con_/')"
+    xdotool mousemove $((con_X + con_WIDTH - 44)) $((con_Y + con_HEIGHT - 28)) click 1
+    sleep 0.5
+    xdotool search --onlyvisible --name '^Velmo engine console$' >/dev/null && fail "console did not close"
+fi
+xdotool windowfocus --sync "$win"
+xdotool mousemove "$canvasX" "$canvasY" click 1
+sleep 0.3
+xdotool key F6
+sleep 1
+import -window root "$s4/camera-view.png"
+mean=$(screen_mean $((X + 450)) $((Y + 200)) 300 300)
+awk "BEGIN { exit !($mean > 0.15) }" && pass "F6 shows the photograph (mean $mean)" \
+    || fail "camera view dark after F6 (mean $mean)"
+# The cursor starts at the centre of the photograph; a right drag ends it under the
+# pointer, 120 pixels right of and 80 below where the drag began.
+tx=$((canvasX + 120)) ty=$((canvasY + 80))
+before=$(count_red $((tx - 12)) $((ty - 12)) 25 25)
+xdotool mousemove "$canvasX" "$canvasY" mousedown 3
+for step in 1 2 3 4 5 6; do
+    xdotool mousemove $((canvasX + 20 * step)) $((canvasY + 80 * step / 6))
+    sleep 0.05
+done
+sleep 0.5
+xdotool mouseup 3
+xdotool mousemove $((X + 50)) $((Y + 650))
+sleep 0.5
+import -window root "$s4/cursor.png"
+after=$(count_red $((tx - 12)) $((ty - 12)) 25 25)
+[ "$before" -lt 5 ] && [ "$after" -ge 15 ] && pass "the drag put the cursor cross under the pointer ($before -> $after red)" \
+    || fail "cursor cross not under the pointer ($before -> $after red pixels)"
+stop "$s4"
+
 [ "$failures" = 0 ] && echo "all GUI checks passed" || echo "$failures GUI check(s) failed"
 [ "$failures" = 0 ]

@@ -216,7 +216,7 @@ TEST_F(ModelTest, NvmNameIsRefusedAndLeavesModelAlone) {
     velModel model(&renderer_);
     EXPECT_FALSE(model.loadFile("C:\\photos\\scene.nvm", false, nullptr));
     EXPECT_NE(std::string(lastError()).find("scene.nvm"), std::string::npos);
-    EXPECT_EQ(model.fileName, "");
+    EXPECT_EQ(model.fileName, "C:\\photos\\scene.nvm") << "an empty slot keeps the name asked for";
     EXPECT_EQ(model.flags, 0u);
 }
 

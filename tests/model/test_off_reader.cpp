@@ -218,9 +218,9 @@ TEST_F(OffReaderTest, MissingFileLeavesModelAsItWas) {
     ASSERT_TRUE(model.loadFile(writeFile("tetra.off", kTetra).c_str(), false, nullptr));
     for (bool append : {false, true}) {
         EXPECT_FALSE(model.loadFile((dir_ + "\\missing.off").c_str(), append, nullptr));
-        // Only backslashes part the name shown in messages.
-        EXPECT_EQ(lastError(), append ? "Cannot open file: " + dir_ + "/tetra.off"
-                                      : std::string("Cannot open file: missing.off"));
+        // Only backslashes part the name shown in messages; an append names the file
+        // that failed, not the model's.
+        EXPECT_EQ(lastError(), std::string("Cannot open file: missing.off"));
         EXPECT_EQ(model.vertexCount, 4u);
         EXPECT_TRUE(model.flags & Loaded);
     }
@@ -263,7 +263,7 @@ TEST_F(OffReaderTest, AppendThatFailsMidwayEmptiesTheModel) {
     ASSERT_TRUE(model.loadFile(writeFile("tetra.off", kTetra).c_str(), false, nullptr));
     EXPECT_FALSE(model.loadFile(writeFile("bad.off", "OFF\n2 0\n1 2 3\n4 5 z\n").c_str(), true, nullptr));
     EXPECT_EQ(lastError(),
-              format("Premature end of line in '%s', while reading vertex 1 of 2", dir_ + "/tetra.off"));
+              format("Premature end of line in '%s', while reading vertex 1 of 2", dir_ + "/bad.off"));
     EXPECT_EQ(model.vertexCount, 0u);
     EXPECT_FALSE(model.flags & Loaded);
 }

@@ -128,7 +128,7 @@ TEST(PlaneFit, NothingSelectedDropsTheHeldPlane) {
     EXPECT_FALSE(fitPlane(*mesh.model));
     EXPECT_EQ(mesh.model->planeValid, 0);
     EXPECT_FALSE(mesh.model->planeBasis);
-    EXPECT_EQ(mesh.renderer.planeChanges, 1);
+    EXPECT_EQ(mesh.renderer.planeChanges, 2) << "the drop is drawn too";
 
     TestMesh empty(std::vector<velGenericPoint>{}, {});
     EXPECT_FALSE(fitPlane(*empty.model));

@@ -293,17 +293,20 @@ TEST_F(PlyReader, BadFilesKeepTheOldModelOrReportTheBreak) {
         const char* name;
         std::string bytes;
         bool keepsOldModel;  // refused before the model is touched
+        const char* reason;  // logged on the line after the message
     };
     const Case cases[] = {
-        {"not ply", "solid cube\nfacet\n", true},
-        {"no end_header", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\n", true},
-        {"unknown format", "ply\nformat binary_middle_endian 1.0\nend_header\n", true},
-        {"unknown type", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float128 x\nend_header\n1\n", true},
+        {"not ply", "solid cube\nfacet\n", true, "first line is not \"ply\""},
+        {"no end_header", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\n", true,
+         "header has no end_header line"},
+        {"unknown format", "ply\nformat binary_middle_endian 1.0\nend_header\n", true, "unknown format"},
+        {"unknown type", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float128 x\nend_header\n1\n", true,
+         "bad property type"},
         {"count beyond the data", "ply\nformat binary_little_endian 1.0\nelement vertex 4000000000\n"
-                                  "property float x\nend_header\nabcd", true},
-        {"cut inside the faces", good.substr(0, good.size() - 5), false},
+                                  "property float x\nend_header\nabcd", true, "element counts beyond the data"},
+        {"cut inside the faces", good.substr(0, good.size() - 5), false, "bad or missing list entry"},
         {"text in a number", "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\n"
-                             "property float z\nend_header\n1 2 3\n4 five 6\n", false},
+                             "property float z\nend_header\n1 2 3\n4 five 6\n", false, "bad number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,6 +315,9 @@ TEST_F(PlyReader, BadFilesKeepTheOldModelOrReportTheBreak) {
         std::string path = make("bad.ply", c.bytes);
         EXPECT_FALSE(m.loadFile(path.c_str(), false, nullptr));
         EXPECT_EQ(std::string(lastError()), "Unable to read PLY file: " + path);
+        ASSERT_GE(heldLines(), 2u);
+        EXPECT_EQ(std::string(heldLine(heldLines() - 2)), "Unable to read PLY file: " + path);
+        EXPECT_EQ(std::string(heldLine(heldLines() - 1)), c.reason);
         if (c.keepsOldModel) {
             EXPECT_EQ(m.vertexCount, 8u);
             EXPECT_TRUE(m.flags & Loaded);

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The line the log holds last (the reason logged after an error message).
+std::string lastLogLine() { return heldLines() ? heldLine(heldLines() - 1) : ""; }
+
 namespace fs = std::filesystem;
 using namespace survex_test;
 
@@ -93,6 +96,7 @@ TEST_F(SurvexModel, FilesThatCannotBeReadLeaveTheModelAsItWas) {
     std::string v9 = make("v9.3d", "Survex 3D Image File\nv9\nt\n@0\n");
     EXPECT_FALSE(m.loadFile(v9.c_str(), false, nullptr));
     EXPECT_EQ(std::string(lastError()), "Cannot open file: " + v9 + ", error code 8");
+    EXPECT_EQ(lastLogLine(), "Error code 8: format version too new");
     EXPECT_EQ(m.vertexCount, 2u);
     EXPECT_TRUE(m.flags & Loaded);
     std::string missing = (dir / "missing.3d").string();
@@ -104,6 +108,7 @@ TEST_F(SurvexModel, FilesThatCannotBeReadLeaveTheModelAsItWas) {
     fs::create_directories(folder);
     EXPECT_FALSE(m.loadFile(folder.c_str(), false, nullptr));
     EXPECT_EQ(std::string(lastError()), "Cannot open file: " + folder + ", error code 6");
+    EXPECT_EQ(lastLogLine(), "Error code 6: read error");
     EXPECT_EQ(m.vertexCount, 2u);
 }
 
@@ -113,6 +118,7 @@ TEST_F(SurvexModel, ABreakInTheItemsKeepsWhatWasReadAndSaysSo) {
     velModel m(&renderer);
     EXPECT_FALSE(m.loadFile(cut.c_str(), false, nullptr));
     EXPECT_EQ(std::string(lastError()), "Error while reading file: " + cut + ", error code 4");
+    EXPECT_EQ(lastLogLine(), "Error code 4: bad format or unexpected end of file");
     EXPECT_TRUE(m.flags & Loaded);
     EXPECT_EQ(m.vertexCount, 3u);
     EXPECT_EQ(m.faceCount, 2u);

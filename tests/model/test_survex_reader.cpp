@@ -43,12 +43,27 @@ void expectSame(const CentreLine& ours, const CentreLine& theirs) {
 
 TEST_F(SurvexReader, EveryVersionCavernWritesMatchesDump3d) {
     ASSERT_TRUE(haveSurvex()) << "Survex's cavern and dump3d are needed (Debian package survex)";
-    const std::string sources[] = {kData + "line.svx", kData + "loop.svx", kData + "dowprov/svx/DowProv.svx"};
+    const std::string sources[] = {kData + "line.svx", kData + "loop.svx", kData + "dowprov/svx/DowProv.svx",
+                                   kData + "dowprov/svx/DowCave.svx"};
     for (const std::string& svx : sources) {
         for (int version = 1; version <= 8; ++version) {
             std::string out = (dir / (fs::path(svx).stem().string() + "_v" + std::to_string(version) + ".3d")).string();
             SCOPED_TRACE(out);
             ASSERT_TRUE(runCavern(svx, out, version));
+            expectSame(readWithOurs(out), dumpWithDump3d(out));
+        }
+    }
+}
+
+TEST_F(SurvexReader, ErrorRecordsOfVersions3To7AreSkippedAsDump3dDoes) {
+    ASSERT_TRUE(haveSurvex());
+    for (const char* svx : {"loop.svx", "dowprov/svx/DowProv.svx"}) {
+        for (int version = 3; version <= 7; ++version) {
+            std::string out = (dir / ("errors_v" + std::to_string(version) + ".3d")).string();
+            SCOPED_TRACE(std::string(svx) + " v" + std::to_string(version));
+            ASSERT_TRUE(runCavern(kData + svx, out, version));
+            ASSERT_TRUE(addErrorRecords(out));
+            ASSERT_NE(runCommand("dump3d '" + out + "'").find("ERROR_INFO #legs 3"), std::string::npos);
             expectSame(readWithOurs(out), dumpWithDump3d(out));
         }
     }
@@ -244,6 +259,32 @@ TEST_F(SurvexReader, HeaderTitleDateAndNamesAreDecoded) {
     EXPECT_TRUE(image->extended);
     EXPECT_EQ(image->dateSeconds, 1016373667);
     closeImage(image);
+}
+
+TEST_F(SurvexReader, DatesOutOfRangeAreNoDates) {
+    const struct {
+        const char* date;
+        int64_t seconds;
+    } cases[] = {
+        {"2002.03.17 23:59:60 GMT", 1016409600},  // a leap second
+        {"2002.03.17 999999999:00:00 GMT", -1},
+        {"2002.03.17 14:2147483647:07 GMT", -1},
+        {"2002.03.17 14:01:-2147483648 GMT", -1},
+        {"2002.03.17 24:00:00 GMT", -1},
+        {"-2147483648.03.17 14:01:07 GMT", -1},
+        {"2147483647.12.31 23:59:59 GMT", -1},
+        {"2002.02.31 14:01:07 GMT", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        SurvexImage* image = nullptr;
+        readBytes(std::string("Survex 3D Image File\nv3\nCave\n") + c.date + "\n" +
+                      std::string("\x0f", 1) + point(0, 0, 0) + std::string(1, '\0'),
+                  &image);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->dateSeconds, c.seconds);
+        closeImage(image);
+    }
 }
 
 }  // namespace

@@ -52,6 +52,34 @@ inline bool runCavern(const std::string& svx, const std::string& out, int versio
     return std::system(cmd.c_str()) == 0 && std::filesystem::exists(out);
 }
 
+// Puts a loop-closure error record (code 0x22, five 32-bit numbers) at the start and at the
+// end of the items of a binary .3d file of version 3 to 7, as some cavern versions write
+// them. True on success.
+inline bool addErrorRecords(const std::string& path) {
+    std::string bytes;
+    {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return false;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+        std::fclose(f);
+    }
+    size_t at = 0;
+    for (int line = 0; line < 4 && at != std::string::npos; ++line) {
+        at = bytes.find('\n', at);
+        if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos || bytes.size() <= at) return false;
+    const std::string record("\x22\x03\0\0\0\xca\x08\0\0\x0c\0\0\0\x0a\0\0\0\x05\0\0\0", 21);
+    bytes.insert(bytes.size() - 1, record);
+    bytes.insert(at, record);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 inline CentreLine parseDump(const std::string& text) {
     CentreLine c;
     std::string current;

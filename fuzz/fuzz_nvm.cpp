@@ -1,0 +1,81 @@
+// NVM reader on arbitrary bytes, read as reconstruction 0 and 1 and as a model. A
+// refusal must come with a message and keep nothing; a success must hold consistent
+// indices: every measurement names a real camera and point, camProjs lists each
+// measurement once in its camera's slice, and every number is finite.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/MessageLog.h"
+#include "model/velModel.h"
+#include "nvm/NvmData.h"
+#include "nvm/NvmModelReader.h"
+#include "render/NullRenderer.h"
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+void checkLoaded(const NvmData& nvm) {
+    require(nvm.cameras.size() == nvm.count && nvm.points.size() == nvm.pointCount);
+    require(nvm.measurements.size() == nvm.measurementCount && nvm.camProjs.size() == nvm.measurementCount);
+    std::vector<uint8_t> listed(nvm.measurementCount, 0);
+    for (const NvmCamera& c : nvm.cameras) {
+        require(uint64_t(c.projFirst) + c.projCount <= nvm.measurementCount);
+        for (unsigned i = 0; i < c.projCount; ++i) {
+            const unsigned m = nvm.camProjs[c.projFirst + i];
+            require(m < nvm.measurementCount && !listed[m]);
+            require(nvm.measurements[m].camera == int32_t(c.index));
+            listed[m] = 1;
+        }
+        for (float v : c.rotation) require(std::isfinite(v));
+        require(std::isfinite(c.focal) && std::isfinite(c.centre[0]));
+    }
+    for (const NvmMeasurement& m : nvm.measurements) {
+        require(m.point >= 0 && uint32_t(m.point) < nvm.pointCount);
+        require(std::isfinite(m.x) && std::isfinite(m.y));
+    }
+    for (const NvmPoint& p : nvm.points)
+        require(p.firstMeasurement >= 0 &&
+                uint64_t(p.firstMeasurement) + uint64_t(p.measurementCount) <= nvm.measurementCount);
+    for (unsigned i = 0; i < nvm.cameraOrder.size(); ++i) require(nvm.cameraOrder[i] == i);
+}
+
+void checkRefused(const NvmData& nvm) {
+    require(lastError()[0] != 0);
+    require(nvm.count == 0 && nvm.cameras.empty() && nvm.points.empty() && nvm.measurements.empty());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static NullRenderer renderer;
+    static const int fd = memfd_create("fuzz.nvm", 0);
+    static char path[64];
+    if (!path[0]) std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    require(fd >= 0 && ftruncate(fd, 0) == 0);
+    require(pwrite(fd, data, size, 0) == ssize_t(size));
+    for (int index : {0, 1}) {
+        resetLog();
+        NvmData nvm(nullptr, &renderer);
+        if (loadNvm(nvm, path, index))
+            checkLoaded(nvm);
+        else
+            checkRefused(nvm);
+    }
+    resetLog();
+    velModel model(&renderer);
+    if (loadNvmModel(model, path, false))
+        require(model.nvm && model.vertexCount == model.nvm->pointCount);
+    else
+        require(lastError()[0] != 0 && !model.nvm);
+    return 0;
+}

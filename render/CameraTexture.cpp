@@ -1,0 +1,50 @@
+#include "render/CameraTexture.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/MessageLog.h"
+#include "nvm/NvmData.h"
+#include "render/GlHeaders.h"
+#include "render/TexelReduction.h"
+
+namespace {
+
+struct FreeTexels {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+
+void setTextureParameters(unsigned texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
+unsigned maxTextureSize(unsigned sizeLimit) {
+    if (sizeLimit != 0) return sizeLimit;
+    GLint m = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m);
+    return m > 0 ? static_cast<unsigned>(m) : 0u;
+}
+
+}  // namespace
+
+bool uploadCameraImage(NvmCamera& camera, unsigned texture, unsigned sizeLimit) {
+    NvmData& nvm = *camera.owner;
+    std::unique_ptr<uint8_t, FreeTexels> texels(nvm.loadImage(camera, camera.textureInfo, true));
+    if (!texels) return false;
+    setTextureParameters(texture);
+    const unsigned m = maxTextureSize(sizeLimit);
+    unsigned w = camera.textureInfo.bufferWidth, h = camera.textureInfo.bufferHeight;
+    reduceTexelsToLimit(texels.get(), w, h, m);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, texels.get());
+    logLine(3, "glTexImage2D: %d, tsize = %d", static_cast<int>(glGetError()),
+            static_cast<int>(m));
+    logLine(2, "Loaded texture (%dx%d)", static_cast<int>(w), static_cast<int>(h));
+    return true;
+}
