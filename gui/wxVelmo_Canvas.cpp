@@ -91,15 +91,32 @@ void wxVelmo_Canvas::Redraw() {
     SwapBuffers();
     // The frame's true cost is known only once the GL has finished it.
     glFinish();
-    const double took = nowMs() - start;
+    const double end = nowMs();
+    const double took = end - start;
+    // A coarse frame that took long (compiling a coarse list, say) must not count as
+    // stillness: the settling time starts when it is on screen.
+    if (detail.moving(start)) detail.moved(end);
     const double elements = drawnElements(frame->engine->models, renderer.autoRate);
     if (renderer.listsCompiledInFrame == 0) detail.frameDrawn(elements * ViewsPerFrame(), took);
+    if (renderer.autoRate == 0) PrepareMoving();
     if (traceEnabled()) {
         char text[160];
         std::snprintf(text, sizeof text, "at %.0f took %.1f ms level %u elements %.0f",
                       wallMs(), took, renderer.autoRate, elements);
         traceLine("frame: ", text);
     }
+}
+
+void wxVelmo_Canvas::PrepareMoving() {
+    // After a full frame is on screen, the coarse lists the next movement will want are
+    // compiled, once the events waiting now are handled: a large scan's first step then
+    // moves at once.
+    const double full = drawnElements(frame->engine->models, 0) * ViewsPerFrame();
+    const uint32_t level = detail.levelFor(full);
+    if (level == 0) return;
+    CallAfter([this, level] {
+        if (MakeCurrent()) frame->renderer->prepareCoarseLists(frame->engine->models, level);
+    });
 }
 
 void wxVelmo_Canvas::OnPaint(wxPaintEvent&) {

@@ -41,6 +41,7 @@ private:
     void ApplyDrag(const DragStep& step, double now);
     void ChooseDetail(double now);
     int ViewsPerFrame() const;
+    void PrepareMoving();
 
     wxVelmo_Main* frame;
     wxGLContext* context;

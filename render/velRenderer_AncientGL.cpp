@@ -71,25 +71,36 @@ void velRenderer_AncientGL::recompile(velModel* model) {
 void velRenderer_AncientGL::dropCoarseList(const velModel* model) {
     const auto it = coarse_.find(model);
     if (it == coarse_.end()) return;
-    glDeleteLists(it->second.name, 1);
+    for (const auto& [rate, name] : it->second) glDeleteLists(name, 1);
     coarse_.erase(it);
 }
 
-unsigned velRenderer_AncientGL::coarseList(const velModel& model) {
-    CoarseList& list = coarse_[&model];
-    if (list.name == 0) list.name = glGenLists(1);
-    if (list.rate != autoRate) {
+unsigned velRenderer_AncientGL::coarseList(const velModel& model, uint32_t rate) {
+    // Kept per level: each level holds at most half the elements of the one before, so
+    // all of them together cost no more than the model's own list.
+    unsigned& name = coarse_[&model][rate];
+    if (name == 0) {
+        name = glGenLists(1);
         DisplayListHandle handle;
-        handle.name = list.name;
-        compileModelListAt(model, handle, autoRate);
-        list.rate = autoRate;
+        handle.name = name;
+        compileModelListAt(model, handle, rate);
         ++listsCompiledInFrame;
     }
-    return list.name;
+    return name;
+}
+
+void velRenderer_AncientGL::prepareCoarseLists(
+    const std::vector<std::unique_ptr<velModel>>& models, uint32_t rate) {
+    if (!glReady_) return;
+    for (const auto& model : models) {
+        if (model && (model->flags & Loaded) != 0 && rate > model->decimationRate)
+            coarseList(*model, rate);
+    }
 }
 
 unsigned velRenderer_AncientGL::listFor(velModel& model) {
-    if (autoRate > model.decimationRate && (model.flags & Loaded) != 0) return coarseList(model);
+    if (autoRate > model.decimationRate && (model.flags & Loaded) != 0)
+        return coarseList(model, autoRate);
     if (staleFull_.erase(&model) != 0) {
         compileModelList(model);
         ++listsCompiledInFrame;

@@ -2,6 +2,7 @@
 // The fixed-function OpenGL renderer: one display list per model, compiled when the model
 // reports a change and replayed every frame in plan, profile, cross-section, perspective
 // or all four at once.
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,6 +32,10 @@ public:
     bool initGL() override;
     void canvasToImage(const float in[3], float out[3]) override;
     bool capture(const char* fileName) override;
+
+    // Compiles the coarse lists of level `rate` that are missing, so that the first
+    // moving frame does not pay for them. Needs the current context.
+    void prepareCoarseLists(const std::vector<std::unique_ptr<velModel>>& models, uint32_t rate);
 
     // One frame of the given models, as `render` draws the Engine's slots.
     void drawFrame(const std::vector<std::unique_ptr<velModel>>& models);
@@ -74,7 +79,7 @@ private:
     void recompile(velModel* model);
     // The list to replay for the model at this frame, compiled when missing or stale.
     unsigned listFor(velModel& model);
-    unsigned coarseList(const velModel& model);
+    unsigned coarseList(const velModel& model, uint32_t rate);
     void dropCoarseList(const velModel* model);
     bool lit(const velModel& model) const;
     void beginLighting();
@@ -86,12 +91,8 @@ private:
     bool missedChange_ = false;
     bool missedCameraChange_ = false;
     Mat4 currentView_ = identityMatrix();
-    // Coarse lists drawn while moving, by model, with the level each was compiled at.
-    struct CoarseList {
-        unsigned name = 0;
-        uint32_t rate = 0;
-    };
-    std::unordered_map<const velModel*, CoarseList> coarse_;
+    // Coarse lists drawn while moving: list names by model and decimation level.
+    std::unordered_map<const velModel*, std::map<uint32_t, unsigned>> coarse_;
     // Models changed since their list was compiled: compiled again when next drawn at
     // their own level.
     std::unordered_set<velModel*> staleFull_;

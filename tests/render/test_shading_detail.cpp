@@ -86,8 +86,11 @@ TEST_F(MovingDetail, CoarseListWhileMovingLeavesTheModelsOwnLevelAlone) {
     const int full = draw("full").count(10, 200, 90);
     EXPECT_GT(full, 119000);  // a few points share a pixel
 
+    // Prepared at rest, the coarse list costs the first moving frame nothing.
+    renderer().prepareCoarseLists(models, 4);
     renderer().autoRate = 4;  // an eighth of the points
     const int coarse = draw("coarse").count(10, 200, 90);
+    EXPECT_EQ(renderer().listsCompiledInFrame, 0u);
     EXPECT_NEAR(coarse, full / 8, full / 80);
     EXPECT_EQ(m.decimationRate, 0u);
 
