@@ -22,6 +22,7 @@ run: build
 	scripts/run-demo $(RELEASE)
 
 test: test-deps
+	scripts/check-deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVELMO_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j 2 --timeout 600

@@ -13,7 +13,7 @@ namespace {
 
 // `projectProblem` is null when no project was asked for or it was saved whole.
 int finish(CliSession& session, unsigned missingScripts, const char* projectProblem) {
-    unsigned failures = session.thread.parseFailures;
+    unsigned failures = session.thread.rejectedLines;
     std::fflush(stdout);
     if (failures)
         std::fprintf(stderr, "velmo-cli: %u line%s could not be parsed\n", failures,

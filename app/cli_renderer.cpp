@@ -7,13 +7,8 @@
 #include "app/cli_session.h"
 #include "render/velRenderer_Headless.h"
 
-std::unique_ptr<velRenderer> makeCliRenderer(const CliOptions& options) {
+std::unique_ptr<velRenderer_Headless> makeCliRenderer(const CliOptions& options) {
     const unsigned width = options.width ? options.width : 640;
     const unsigned height = options.height ? options.height : 480;
     return std::make_unique<velRenderer_Headless>(width, height);
-}
-
-void attachCliRenderer(velRenderer& renderer, Engine& engine) {
-    // Nothing paints headless: a capture draws the Engine's state first.
-    if (auto* headless = dynamic_cast<velRenderer_Headless*>(&renderer)) headless->engine = &engine;
 }

@@ -3,12 +3,11 @@
 #include <cstring>
 
 #include "cli/CommandGrammar.h"
+#include "cli/TokenIds.h"
 #include "engine/MessageLog.h"
-#include "engine/TokenIds.h"
+#include "render/velRenderer_Headless.h"
 
 namespace {
-
-const char kParseFailure[] = "Unambigious command!\r\n";
 
 void echoLogLine(unsigned level, const char* text, void* user) {
     auto* session = static_cast<CliSession*>(user);
@@ -23,8 +22,6 @@ void echoLogLine(unsigned level, const char* text, void* user) {
 
 void StdoutCliThread::write(const char* bytes, size_t count) {
     std::fwrite(bytes, 1, count, stdout);
-    if (count == sizeof kParseFailure - 1 && std::memcmp(bytes, kParseFailure, count) == 0)
-        ++parseFailures;
     velCliThread::write(bytes, count);
 }
 
@@ -36,20 +33,20 @@ void StdoutCliThread::execute() {
 CliSession::CliSession(const CliOptions& o)
     : options(o),
       renderer(makeCliRenderer(o)),
-      engine(renderer.get()),
-      controller(engine, CommandGrammar),
-      thread(CommandGrammar, &controller, nullptr, 65536),
-      server(&controller) {
+      wiring(*renderer,
+             [this](CliController& controller) {
+                 auto made = std::make_unique<StdoutCliThread>(
+                     CommandGrammar, &controller, nullptr, EngineWiring::kCaptureBytes);
+                 madeThread_ = made.get();
+                 return made;
+             }),
+      engine(wiring.engine),
+      thread(*madeThread_) {
     resetLog();
     setLogLevel(o.logLevel);
     setLogListener(echoLogLine, this);
-    renderer->reprojection = &engine.reprojection;
-    attachCliRenderer(*renderer, engine);
-    thread.clearAfterHelp = true;
-    engine.controller = &controller;
-    engine.thread = &thread;
-    engine.server = &server;
-    controller.server = &server;
+    // Nothing paints headless: a capture draws the Engine's state first.
+    renderer->engine = &engine;
     engine.statusListener = [this](const char* text) {
         std::fflush(stdout);
         std::fprintf(stderr, "status: %s%s", text, lineEnd());

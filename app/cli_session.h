@@ -7,23 +7,20 @@
 
 #include "app/cli_options.h"
 #include "cli/velCliThread.h"
-#include "engine/CliController.h"
-#include "engine/Engine.h"
-#include "engine/velServer.h"
-#include "render/velRenderer.h"
+#include "engine/EngineWiring.h"
 
-std::unique_ptr<velRenderer> makeCliRenderer(const CliOptions& options);
-void attachCliRenderer(velRenderer& renderer, Engine& engine);
+class velRenderer_Headless;
 
-// A command thread whose output goes to stdout as the line editor writes it. It counts
-// lines that did not parse and notices `exit`.
+std::unique_ptr<velRenderer_Headless> makeCliRenderer(const CliOptions& options);
+
+// A command thread whose output goes to stdout as the line editor writes it. It notices
+// `exit`; the line editor counts the lines that did not parse.
 class StdoutCliThread : public velCliThread {
 public:
     using velCliThread::velCliThread;
     void write(const char* bytes, size_t count) override;
     void execute() override;
 
-    unsigned parseFailures = 0;
     bool exitRequested = false;
 };
 
@@ -45,10 +42,14 @@ public:
     const char* lineEnd() const { return consoleActive ? "\r\n" : "\n"; }
 
     const CliOptions& options;
-    std::unique_ptr<velRenderer> renderer;
-    Engine engine;
-    CliController controller;
-    StdoutCliThread thread;
-    velServer server;
+    std::unique_ptr<velRenderer_Headless> renderer;
+
+private:
+    StdoutCliThread* madeThread_ = nullptr;
+
+public:
+    EngineWiring wiring;
+    Engine& engine;
+    StdoutCliThread& thread;
     bool consoleActive = false;
 };

@@ -10,8 +10,7 @@
 
 #include "cli/CommandGrammar.h"
 #include "cli/velCliThread.h"
-#include "engine/CliController.h"
-#include "engine/Engine.h"
+#include "engine/EngineWiring.h"
 #include "engine/MessageLog.h"
 #include "render/NullRenderer.h"
 
@@ -23,15 +22,11 @@ struct NoExecutor : cliExecutor {
 
 struct Wired {
     NullRenderer renderer;
-    Engine engine{&renderer};
-    CliController controller{engine, CommandGrammar};
-    velCliThread thread{CommandGrammar, &controller, nullptr, 65536};
+    EngineWiring wiring{renderer};
+    Engine& engine = wiring.engine;
     Wired() {
         resetLog();
         setLogLevel(1);
-        renderer.reprojection = &engine.reprojection;
-        engine.controller = &controller;
-        engine.thread = &thread;
     }
 };
 

@@ -159,6 +159,9 @@ void cli::enter() {
     }
     bool parsed = parseLine(ParseExecute);
     clearLine();
-    if (!parsed) writeText("Unambigious command!\r\n");
+    if (!parsed) {
+        ++rejectedLines;
+        writeText("Unambigious command!\r\n");
+    }
     writePrompt();
 }

@@ -35,9 +35,28 @@ public:
     virtual int completeArgument(unsigned tokenId, char* text, size_t capacity) = 0;
     virtual void execute() = 0;
 
+    // Subclasses: write receives every byte of echo, prompts and messages in order (it
+    // must not feed text back in); print formats through write unless overridden;
+    // completeArgument may extend the zero-terminated argument in text (capacity bytes)
+    // for the given token and returns non-zero when it did (0 leaves the line alone);
+    // execute runs with tokens[0..tokenCount) of a parsed line, which stay valid only
+    // during the call, and may feed further text (scripts) to this same editor.
+
+    // Takes characters as a terminal would send them: printable ones edit the line with
+    // echo, control keys edit or move, "?" lists help, Tab completes, and a carriage
+    // return (or, with lfIsEnter, a line feed) is Enter, which parses and executes the
+    // line, counts it in rejectedLines when it does not parse, and writes the prompt.
+    // Any bytes are accepted; the line never grows past maxLine - 2 characters.
     void feed(const char* data, size_t count, bool lfIsEnter);
+    // Parses the current line in the given mode: Execute calls execute on success,
+    // Help lists the choices, Complete extends the line. False when the line does not
+    // match the grammar (silent: the caller says so).
     bool parseLine(ParseMode mode);
+    // Writes the help line of every visible node of the list at that grammar offset,
+    // then the prompt (and the line again unless clearAfterHelp); always true.
     bool printHelpList(uint32_t listOffset);
+    // During execute: the first matched entry with that token id, or null; and that
+    // entry's text, or fallback when it is missing or carries a number, not a text.
     const MatchedToken* findToken(unsigned id) const;
     const char* tokenText(unsigned id, const char* fallback) const;
     // Empties the input line (length and cursor 0) without echo.
@@ -56,6 +75,8 @@ public:
     MatchedToken* tokens;
     unsigned tokenCount = 0;
     bool clearAfterHelp = false;
+    // Lines Enter could not parse, counted for callers that report them (velmo-cli).
+    unsigned rejectedLines = 0;
 
 private:
     struct ParseState;

@@ -1,5 +1,7 @@
 // Build-time tool: reads the readable grammar listing (cli/grammar.txt) and writes the
-// C++ source of the CommandGrammar byte table.
+// C++ source of the CommandGrammar byte table. Given the token names (cli/TokenIds.h) as
+// well, it fails when the listing uses an id that has no name, or a name is never used:
+// the executor reads lines only through those names.
 //
 // Record layout (big-endian): length(1) token(2) kind(1) child(3) helpLength(1) help
 // [keywordLength(1) keyword [value(2)]]; every list ends with a zero byte, the root list
@@ -166,6 +168,54 @@ Grammar readGrammar(const std::string& file) {
     return g;
 }
 
+// "constexpr uint16_t Name = 12;" lines; a NameFirst/NameLast pair names the ids between.
+std::map<std::string, unsigned> readTokenNames(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) fail(file, 0, "cannot open");
+    const std::string lead = "constexpr uint16_t ";
+    std::map<std::string, unsigned> names;
+    std::string text;
+    for (int lineNo = 1; std::getline(in, text); ++lineNo) {
+        if (text.compare(0, lead.size(), lead) != 0) continue;
+        size_t eq = text.find(" = ", lead.size()), end = text.find(';', eq);
+        if (eq == std::string::npos || end == std::string::npos) fail(file, lineNo, "unreadable name");
+        names[text.substr(lead.size(), eq - lead.size())] =
+            parseNumber(text.substr(eq + 3, end - eq - 3), file, lineNo, 0xFFFF);
+    }
+    return names;
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Every id the names cover: single names, and First..Last ranges in full.
+std::map<unsigned, std::string> namedIds(const std::map<std::string, unsigned>& names) {
+    std::map<unsigned, std::string> ids;
+    for (const auto& [name, id] : names) {
+        ids.emplace(id, name);
+        if (!endsWith(name, "First")) continue;
+        auto last = names.find(name.substr(0, name.size() - 5) + "Last");
+        for (unsigned v = id; last != names.end() && v <= last->second; ++v) ids.emplace(v, name);
+    }
+    return ids;
+}
+
+void checkTokenNames(const Grammar& g, const std::string& file, const std::string& namesFile) {
+    const std::map<std::string, unsigned> names = readTokenNames(namesFile);
+    const std::map<unsigned, std::string> ids = namedIds(names);
+    std::map<unsigned, bool> used;
+    for (const Node& n : g.nodes) {
+        if (!ids.count(n.token))
+            fail(file, n.line, "token #" + std::to_string(n.token) + " has no name in " + namesFile);
+        used[n.token] = true;
+    }
+    for (const auto& [name, id] : names) {
+        if (!used.count(id) && !endsWith(name, "Last"))
+            fail(namesFile, 0, name + " (#" + std::to_string(id) + ") is used by no node of " + file);
+    }
+}
+
 size_t recordSize(const Node& n) {
     size_t size = 8 + n.help.size();
     if (n.kind == Keyword || n.kind == ValueKeyword) size += 1 + n.keyword.size();
@@ -230,11 +280,12 @@ std::string writeSource(const std::vector<uint8_t>& bytes, const Grammar& g) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s grammar.txt CommandGrammar.cpp\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s grammar.txt CommandGrammar.cpp [TokenIds.h]\n", argv[0]);
         return 2;
     }
     Grammar g = readGrammar(argv[1]);
+    if (argc == 4) checkTokenNames(g, argv[1], argv[3]);
     std::vector<uint8_t> bytes = encode(g, argv[1]);
     std::string source = writeSource(bytes, g);
     std::ofstream out(argv[2], std::ios::binary);

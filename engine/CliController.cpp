@@ -5,9 +5,9 @@
 #include <cstring>
 #include <thread>
 
+#include "cli/TokenIds.h"
 #include "engine/Engine.h"
 #include "engine/ExecutorBlocks.h"
-#include "engine/TokenIds.h"
 #include "engine/TokenReaders.h"
 
 CliController::CliController(Engine& e, const uint8_t* g) : engine(e), grammar(g) {}

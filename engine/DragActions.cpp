@@ -4,28 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/DragAction.h"
 #include "engine/DragMath.h"
 #include "engine/Engine.h"
 #include "model/velModel.h"
 #include "render/velRenderer.h"
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
-
-enum DragCode {
-    DragPitch = 1,
-    DragYaw = 2,
-    DragDepth = 3,
-    DragOffset = 4,
-    DragHeight = 5,
-    DragMarkPoints = 8,
-    DragMeasure = 9,
-    DragPanX = 10,
-    DragPanY = 11,
-    DragCursor = 12,
-    DragCursorRange = 13,
-};
 
 void measureLine(Engine& engine, float x1, float y1, float x2, float y2) {
     velRenderer& r = *engine.renderer;

@@ -1,10 +1,8 @@
 #pragma once
-// Small 4x4 helpers for the drag actions (column-major, element r,c at 4c + r).
+// Geometry of the drag actions; the 4x4 helpers they use are model/Geometry.h's.
+#include "model/Geometry.h"
+
 struct NvmCamera;
 
-void identityMatrix4(float out[16]);
-// False (out untouched) when m has no inverse.
-bool invertMatrix4(const float m[16], float out[16]);
-void transformPoint4(const float m[16], const float in[4], float out[4]);
 // Records a cursor placed on the shown photograph (normalised image coordinates).
 void storeNvmCursor(NvmCamera& camera, const float imagePoint[3]);

@@ -1,9 +1,9 @@
 // `bind`, `keymap NAME bind` and `keymap activate`.
 #include <cstdlib>
 
+#include "cli/TokenIds.h"
 #include "engine/CliController.h"
 #include "engine/ExecutorBlocks.h"
-#include "engine/TokenIds.h"
 #include "engine/TokenReaders.h"
 
 namespace {

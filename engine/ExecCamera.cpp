@@ -2,12 +2,13 @@
 // capture.
 #include <cstdlib>
 
+#include "cli/TokenIds.h"
 #include "cli/velCliThread.h"
 #include "engine/AngleText.h"
+#include "engine/CameraStatus.h"
 #include "engine/Engine.h"
 #include "engine/ExecutorBlocks.h"
 #include "engine/MessageLog.h"
-#include "engine/TokenIds.h"
 #include "engine/TokenReaders.h"
 #include "render/velRenderer.h"
 
@@ -36,7 +37,7 @@ bool lookCamera(Engine& engine, const velCliThread& line, float r) {
 
 void setCamera(velRenderer& c, const velCliThread& line) {
     auto angle = [](const char* text) {
-        return static_cast<float>(std::atof(text) / 180.0 * 3.1415927410125732);
+        return static_cast<float>(std::atof(text) / 180.0 * double(kPi));
     };
     if (const char* t = tokenTextOr(line, tok::X, nullptr)) c.x = static_cast<float>(std::atof(t));
     if (const char* t = tokenTextOr(line, tok::Y, nullptr)) c.y = static_cast<float>(std::atof(t));
@@ -85,7 +86,6 @@ bool runCameraBlock(Engine& engine, velCliThread& line) {
         if (hasToken(line, tok::Set)) setCamera(c, line);
         else if (hasToken(line, tok::Xplane)) changeXplane(c, line);
     }
-    engine.setStatus("Camera at %f %f %f, looking towards %.1f\u00b0 pitch %+.1f\u00b0", c.x, c.y,
-                     c.z, degrees(c.yaw), degrees(c.pitch));
+    setCameraStatus(engine);
     return false;
 }

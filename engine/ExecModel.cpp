@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "cli/TokenIds.h"
 #include "cli/velCliThread.h"
 #include "engine/Engine.h"
 #include "engine/ExecutorBlocks.h"
 #include "engine/MessageLog.h"
 #include "engine/ModelEditCommands.h"
-#include "engine/TokenIds.h"
 #include "engine/TokenReaders.h"
 #include "model/ModelDisplay.h"
 #include "model/ModelInfo.h"

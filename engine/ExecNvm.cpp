@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "cli/TokenIds.h"
 #include "cli/velCliThread.h"
 #include "engine/Engine.h"
 #include "engine/ExecutorBlocks.h"
 #include "engine/MessageLog.h"
-#include "engine/TokenIds.h"
 #include "engine/TokenReaders.h"
 #include "model/velModel.h"
 #include "nvm/CameraBrowsing.h"

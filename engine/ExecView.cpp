@@ -1,11 +1,11 @@
 // `view switch|zoom|clip|offset|fog|set`, `light` and `set reprojection`.
 #include <cstdlib>
 
+#include "cli/TokenIds.h"
 #include "cli/velCliThread.h"
 #include "engine/Engine.h"
 #include "engine/ExecutorBlocks.h"
 #include "engine/MessageLog.h"
-#include "engine/TokenIds.h"
 #include "engine/TokenReaders.h"
 #include "render/velRenderer.h"
 

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
+#include "cli/TokenIds.h"
 #include "cli/velCliThread.h"
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
-#include "engine/TokenIds.h"
 #include "engine/TokenReaders.h"
 #include "model/ColorFile.h"
 #include "model/PlaneFit.h"
@@ -13,7 +13,7 @@
 #include "model/Selection.h"
 #include "model/Transform.h"
 #include "model/velModel.h"
-#include "render/NullRenderer.h"
+#include "render/velRenderer.h"
 
 namespace {
 
@@ -26,9 +26,8 @@ bool tokenStrtof(const cli& line, unsigned id, float& out) {
 }
 
 // The scene camera; an Engine without a renderer turns about the origin.
-const velRenderer& sceneCamera(Engine& engine) {
-    static NullRenderer origin;
-    return engine.renderer ? *engine.renderer : origin;
+SceneCamera sceneCamera(const Engine& engine) {
+    return engine.renderer ? SceneCamera(*engine.renderer) : SceneCamera{};
 }
 
 }  // namespace
@@ -85,7 +84,7 @@ void runRecolorCommand(ModelCommandContext& ctx) {
 void runTransformCommand(ModelCommandContext& ctx) {
     const cli& line = ctx.thread;
     velModel& model = ctx.model;
-    const velRenderer& camera = sceneCamera(ctx.engine);
+    const SceneCamera camera = sceneCamera(ctx.engine);
     float value = 0.0f;
     if (tokenStrtof(line, tok::ScaleFactor, value) && value > 0.0f)
         scaleAboutCamera(model, camera, value);

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "engine/TokenIds.h"
+#include "cli/TokenIds.h"
 
 bool hasToken(const cli& line, unsigned id) { return line.findToken(id) != nullptr; }
 

@@ -11,13 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/CommandGrammar.h"
-#include "cli/velCliThread.h"
-#include "engine/CliController.h"
-#include "engine/Engine.h"
+#include "cli/TokenIds.h"
+#include "engine/EngineWiring.h"
 #include "engine/MessageLog.h"
-#include "engine/TokenIds.h"
-#include "engine/velServer.h"
 #include "model/velModel.h"
 #include "render/NullRenderer.h"
 
@@ -80,24 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setLogLevel(2);
 
     NullRenderer renderer;
-    Engine engine(&renderer);
-    CliController controller(engine, CommandGrammar);
+    EngineWiring wired(renderer);
     SandboxExecutor sandbox;
-    sandbox.real = &controller;
-    velCliThread thread(CommandGrammar, &sandbox, nullptr, 65536);
-    velServer server(&controller);
-    renderer.reprojection = &engine.reprojection;
-    thread.clearAfterHelp = true;
-    engine.controller = &controller;
-    engine.thread = &thread;
-    engine.server = &server;
-    controller.server = &server;
+    sandbox.real = &wired.controller;
+    velCliThread& thread = *wired.thread;
+    thread.controller = &sandbox;
 
     thread.feed(reinterpret_cast<const char*>(data), size, true);
     thread.feed("\n", 1, true);
 
-    if (controller.scriptDepth != 0) __builtin_trap();
-    for (const auto& m : engine.models)
+    if (wired.controller.scriptDepth != 0) __builtin_trap();
+    for (const auto& m : wired.engine.models)
         if (!m) __builtin_trap();
     return 0;
 }

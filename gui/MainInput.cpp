@@ -1,6 +1,6 @@
 // Key and mouse-drag dispatch of the main frame: the canvas records input and calls
 // these once per event (keys) or once per timer tick (drags).
-#include "gui/DragDispatch.h"
+#include "engine/DragDispatch.h"
 #include "gui/GuiPch.h"
 #include "gui/wxVelmo_Main.h"
 #include "gui/wxVelmo_Tree.h"

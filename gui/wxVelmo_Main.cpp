@@ -1,12 +1,9 @@
 #include "gui/wxVelmo_Main.h"
 
-#include "cli/CommandGrammar.h"
-#include "cli/velCliThread.h"
-#include "engine/CliController.h"
 #include "engine/Engine.h"
+#include "engine/EngineWiring.h"
 #include "engine/FitToModels.h"
 #include "engine/MessageLog.h"
-#include "engine/velServer.h"
 #include "gui/GuiPch.h"
 #include "gui/MainMenus.h"
 #include "gui/StatusEcho.h"
@@ -19,7 +16,6 @@
 namespace {
 constexpr int kStatusTimerId = 100;
 constexpr int kTickMs = 40;
-constexpr uint32_t kCaptureBytes = 65536;
 }  // namespace
 
 // clang-format off
@@ -73,32 +69,20 @@ void wxVelmo_Main::ReleaseEngine() {
     DestroyChildren();
     canvas = nullptr;
     tree = nullptr;
-    delete server;
-    delete thread;
-    delete controller;
-    delete engine;
-    delete renderer;
+    wiring_.reset();
+    ownedRenderer_.reset();
 }
 
 void wxVelmo_Main::BuildEngine() {
     logLine(2, "Constructing renderer...");
-    renderer = new velRenderer_AncientGL();
-    logLine(2, "Constructing engine...");
-    engine = new Engine(renderer);
-    logLine(2, "Constructing cli controller...");
-    controller = new CliController(*engine, CommandGrammar);
-    engine->controller = controller;
-    logLine(2, "Constructing GUI cli thread...");
-    thread = new velCliThread(CommandGrammar, controller, nullptr, kCaptureBytes);
-    thread->clearAfterHelp = true;
-    engine->thread = thread;
-    renderer->reprojection = &engine->reprojection;
-    logLine(2, "Engine initialized.");
+    ownedRenderer_ = std::make_unique<velRenderer_AncientGL>();
+    renderer = ownedRenderer_.get();
+    wiring_ = std::make_unique<EngineWiring>(*renderer);
+    engine = &wiring_->engine;
     const wxSize size = GetClientSize();
     renderer->resize(static_cast<unsigned>(std::max(size.x, 0)),
                      static_cast<unsigned>(std::max(size.y, 0)));
     engine->redraw = 1;
-    AttachServer();
 }
 
 void wxVelmo_Main::BuildPanel() {

@@ -2,6 +2,7 @@
 // The program's only top-level window: builds the renderer, the Engine and the command
 // thread, holds the model tree, the 3-D canvas and the console, turns menu choices into
 // command text and runs the start-up script when it is first shown.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,8 @@
 #include "gui/KeyTables.h"
 
 class Engine;
+class EngineWiring;
 class velRenderer_AncientGL;
-class CliController;
-class velCliThread;
-class velServer;
 class wxMenu;
 class wxVelmo_Canvas;
 class wxVelmo_Tree;
@@ -38,11 +37,9 @@ public:
     // Files named on the command line, loaded after the start-up script.
     std::vector<std::string> startupFiles;
 
+    // Owned below; kept as plain pointers for the handlers.
     Engine* engine = nullptr;
     velRenderer_AncientGL* renderer = nullptr;
-    CliController* controller = nullptr;
-    velCliThread* thread = nullptr;
-    velServer* server = nullptr;
     wxVelmo_Canvas* canvas = nullptr;
     wxVelmo_Tree* tree = nullptr;
     wxVelmo_Console* console = nullptr;
@@ -54,7 +51,6 @@ public:
 private:
     void BuildEngine();
     void BuildPanel();
-    void AttachServer();
     void ReleaseEngine();
     // Loads the command-line files and, when `fit`, brings them into view.
     void LoadStartupFiles(bool fit);
@@ -79,6 +75,9 @@ private:
     void OnFocus(wxFocusEvent& event);
     void OnClose(wxCloseEvent& event);
     void ShowMessageLog();
+
+    std::unique_ptr<velRenderer_AncientGL> ownedRenderer_;
+    std::unique_ptr<EngineWiring> wiring_;
 
     wxDECLARE_EVENT_TABLE();
 };

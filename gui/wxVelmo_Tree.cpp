@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "gui/GuiPch.h"
+#include "model/Geometry.h"
 #include "model/velModel.h"
 #include "nvm/NvmData.h"
 
@@ -85,11 +86,11 @@ void wxVelmo_Tree::DescribeItem(wxVelmo_ItemData* data) {
         if (it == model.savedPoints.end()) return;
         const velGenericPoint& p = it->second;
         const float* m = model.affineMatrix;
-        const float rx = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
-        const float ry = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-        const float rz = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+        const float in[3] = {p.x, p.y, p.z};
+        float real[3];
+        transformPoint(m, in, real);
         engine->setStatus("Point %s: model (%.2f %.2f %.2f), real (%.2f %.2f %.2f)",
-                          data->name.c_str(), p.x, p.y, p.z, rx, ry, rz);
+                          data->name.c_str(), p.x, p.y, p.z, real[0], real[1], real[2]);
         model.markerPoint.x = p.x;
         model.markerPoint.y = p.y;
         model.markerPoint.z = p.z;

@@ -8,7 +8,7 @@
 #include "engine/MessageLog.h"
 #include "model/ModelReaders.h"
 #include "model/OffLines.h"
-#include "model/OffMappedFile.h"
+#include "model/MappedFile.h"
 #include "model/OffNumbers.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/MessageLog.h"
+#include "model/Geometry.h"
 #include "model/Svd.h"
 #include "render/velRenderer.h"
 
@@ -112,7 +113,7 @@ bool fitPlane(velModel& model) {
     // a signed zero) in the horizontal part, which would swing atan2 anywhere. Reading it
     // as +0 gives the direction exact arithmetic gives, 90.
     if (std::hypot(wn[0], wn[2]) < 1e-6f) wn[0] = wn[2] = 0.0f;
-    const float toDegrees = float(180.0 / M_PI);
+    const float toDegrees = float(180.0 / kPiDouble);
     // The clamp only catches rounding just above 1. A normal without direction (a matrix
     // whose 3 x 3 block is zero) is NaN and must stay so: fmin would read it as level.
     model.dip = std::acos(wn[1] > 1.0f ? 1.0f : wn[1]) * toDegrees;

@@ -1,15 +1,12 @@
 #include "model/PlyFile.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "model/MappedFile.h"
 
 namespace {
 
@@ -147,32 +144,13 @@ int PlyElement::find(std::string_view propertyName) const {
     return -1;
 }
 
-PlyFile::~PlyFile() {
-    if (mapping_) munmap(mapping_, mappingSize_);
-}
+PlyFile::~PlyFile() = default;
 
 bool PlyFile::mapFile(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    size_t size = static_cast<size_t>(st.st_size);
-    if (size == 0) {
-        ::close(fd);
-        useMemory(nullptr, 0);
-        return true;
-    }
-    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (p == MAP_FAILED) return false;
-    // The data is read front to back once.
-    madvise(p, size, MADV_SEQUENTIAL);
-    mapping_ = p;
-    mappingSize_ = size;
-    useMemory(p, size);
+    auto file = std::make_unique<MappedFile>(path);
+    if (!file->isOpen()) return false;
+    useMemory(file->data(), file->size());
+    mapped_ = std::move(file);
     return true;
 }
 

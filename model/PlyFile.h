@@ -4,10 +4,13 @@
 // caller's flat records, with no intermediate copy.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "model/MappedFile.h"
 
 enum class PlyType : uint8_t { Int8, UInt8, Int16, UInt16, Int32, UInt32, Float32, Float64 };
 enum class PlyFormat : uint8_t { Ascii, BinaryLittleEndian, BinaryBigEndian };
@@ -101,8 +104,7 @@ private:
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
     size_t pos_ = 0;
-    void* mapping_ = nullptr;
-    size_t mappingSize_ = 0;
+    std::unique_ptr<MappedFile> mapped_;
     PlyFormat format_ = PlyFormat::Ascii;
     std::vector<PlyElement> elements_;
     std::string error_;

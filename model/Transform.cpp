@@ -4,8 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "model/Geometry.h"
 #include "model/Registration.h"
-#include "render/velRenderer.h"
+#include "model/SceneCamera.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void aboutPoint(const double l[9], const double c[3], float out[16]) {
     out[15] = 1.0f;
 }
 
-void cameraPosition(const velRenderer& camera, double c[3]) {
+void cameraPosition(const SceneCamera& camera, double c[3]) {
     c[0] = camera.x;
     c[1] = camera.y;
     c[2] = camera.z;
@@ -36,20 +37,11 @@ float matrixScale(const float m[16]) {
     return float(std::sqrt(double(m[0]) * m[0] + double(m[1]) * m[1] + double(m[2]) * m[2]));
 }
 
-void multiplyMatrix(float m[16], const float a[16]) {
-    double product[16];
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k) sum += double(a[4 * k + r]) * m[4 * c + k];
-            product[4 * c + r] = sum;
-        }
-    for (int i = 0; i < 16; ++i) m[i] = float(product[i]);
-}
+void multiplyMatrix(float m[16], const float a[16]) { multiplyMatrix4(a, m, m); }
 
-void rotateAboutCamera(velModel& model, const velRenderer& camera, float degrees,
+void rotateAboutCamera(velModel& model, const SceneCamera& camera, float degrees,
                        RotationAxis axis) {
-    const double theta = -double(degrees) * M_PI / 180.0;
+    const double theta = -double(degrees) * kPiDouble / 180.0;
     const double cs = std::cos(theta), sn = std::sin(theta);
     double l[9];
     switch (axis) {
@@ -77,7 +69,7 @@ void rotateAboutCamera(velModel& model, const velRenderer& camera, float degrees
     multiplyMatrix(model.affineMatrix, a);
 }
 
-void scaleAboutCamera(velModel& model, const velRenderer& camera, float factor) {
+void scaleAboutCamera(velModel& model, const SceneCamera& camera, float factor) {
     if (!(factor > 0.0f)) return;
     const double k = factor;
     const double l[9] = {k, 0, 0, 0, k, 0, 0, 0, k};

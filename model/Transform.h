@@ -4,7 +4,7 @@
 // renderer notification: the renderer applies it at every draw.
 #include "model/velModel.h"
 
-class velRenderer;
+struct SceneCamera;
 
 enum class RotationAxis { Pitch, Yaw, Roll };  // about world X, Y, Z
 
@@ -16,10 +16,10 @@ void multiplyMatrix(float m[16], const float a[16]);
 
 // Rotates the model by degrees about the axis through the scene camera position;
 // a positive angle turns clockwise seen from the positive end of the axis.
-void rotateAboutCamera(velModel& model, const velRenderer& camera, float degrees,
+void rotateAboutCamera(velModel& model, const SceneCamera& camera, float degrees,
                        RotationAxis axis);
 // Uniform scale about the scene camera position; factors of 0 or below are ignored.
-void scaleAboutCamera(velModel& model, const velRenderer& camera, float factor);
+void scaleAboutCamera(velModel& model, const SceneCamera& camera, float factor);
 void translateModel(velModel& model, float x, float y, float z);
 // rows: the first three rows of the new matrix, 4 values each; the last row is 0 0 0 1.
 void setAffineRows(velModel& model, const float rows[12]);

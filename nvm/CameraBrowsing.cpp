@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/MessageLog.h"
+#include "model/Geometry.h"
 #include "model/OffNumbers.h"
 #include "model/Transform.h"
 #include "model/velModel.h"
@@ -36,10 +37,6 @@ void sortOrder(NvmData& nvm, Before before) {
     const std::vector<NvmCamera>& cams = nvm.cameras;
     std::stable_sort(nvm.cameraOrder.begin(), nvm.cameraOrder.end(),
                      [&](unsigned a, unsigned b) { return before(cams[a], cams[b]); });
-}
-
-void transform(const float m[16], const float p[3], float out[3]) {
-    for (int r = 0; r < 3; ++r) out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
 }
 
 }  // namespace
@@ -103,8 +100,8 @@ void seeCamera(NvmData& nvm, const NvmCamera& camera, velRenderer& renderer) {
     const float marker[3] = {camera.centre[0] + 2 * camera.viewDir[0],
                              camera.centre[1] + 2 * camera.viewDir[1],
                              camera.centre[2] + 2 * camera.viewDir[2]};
-    transform(a, camera.centre, eye);
-    transform(a, marker, target);
+    transformPoint(a, camera.centre, eye);
+    transformPoint(a, marker, target);
     renderer.x = eye[0];
     renderer.y = eye[1];
     renderer.z = eye[2];

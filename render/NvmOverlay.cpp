@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "model/Geometry.h"
 #include "model/velModel.h"
 #include "nvm/NvmData.h"
 #include "render/GlHeaders.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kPlanarArm = 0.02f;   // half-size of an X mark, normalised units
 constexpr float kCrossArm = 0.05f;    // cursor and '+' marks
 constexpr int kCircleSteps = 20;

@@ -2,25 +2,21 @@
 
 #include <cmath>
 
+#include "model/Geometry.h"
+
 namespace {
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kHalfPi = kPi / 2;
 }
 
 Mat4 identityMatrix() {
-    Mat4 r{};
-    r.m[0] = r.m[5] = r.m[10] = r.m[15] = 1.0f;
+    Mat4 r;
+    identityMatrix4(r.m);
     return r;
 }
 
 Mat4 multiply(const Mat4& a, const Mat4& b) {
-    Mat4 r{};
-    for (int c = 0; c < 4; ++c) {
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += a.m[4 * k + row] * b.m[4 * c + k];
-            r.m[4 * c + row] = sum;
-        }
-    }
+    Mat4 r;
+    multiplyMatrix4(a.m, b.m, r.m);
     return r;
 }
 
@@ -59,10 +55,7 @@ Mat4 translation(float tx, float ty, float tz) {
 }
 
 void transformPoint(const Mat4& a, const float in[3], float out[3]) {
-    for (int row = 0; row < 3; ++row) {
-        out[row] = a.m[row] * in[0] + a.m[4 + row] * in[1] + a.m[8 + row] * in[2] +
-                   a.m[12 + row];
-    }
+    transformPoint(a.m, in, out);
 }
 
 Mat4 viewMatrix(int viewKind, const SceneCamera& camera) {
@@ -90,7 +83,7 @@ VolumeExtents caverVolume(float fovDegrees, float aspect) {
     v.perspective = true;
     v.nearPlane = 0.1f;
     v.farPlane = 10000.0f;
-    v.halfHeight = 0.1f * std::tan(fovDegrees * 3.1415927f / 360.0f);
+    v.halfHeight = 0.1f * std::tan(fovDegrees * kPi / 360.0f);
     v.halfWidth = v.halfHeight / aspect;
     return v;
 }

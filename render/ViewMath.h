@@ -3,6 +3,8 @@
 // renderer loads into GL. Kept free of GL so the geometry can be checked on its own.
 #include <cstdint>
 
+#include "model/SceneCamera.h"
+
 struct Mat4 {
     float m[16];  // element (row r, column c) at 4c + r
 };
@@ -15,10 +17,6 @@ Mat4 rotationY(float radians);
 Mat4 translation(float tx, float ty, float tz);
 // Applies the matrix to the point (x, y, z, 1).
 void transformPoint(const Mat4& a, const float in[3], float out[3]);
-
-struct SceneCamera {
-    float x, y, z, yaw, pitch;
-};
 
 // The modelview of one of plan (0), profile (1), xsect (2) or caver (3): the camera's
 // look direction maps to eye -z, +y of the world stays up except in plan.

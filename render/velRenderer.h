@@ -4,9 +4,10 @@
 // use it without linking any OpenGL code.
 #include <cstdint>
 
-#include "engine/ReprojectionParams.h"
+#include "model/SceneCamera.h"
 
 class Engine;
+struct ReprojectionParams;
 class velModel;
 struct NvmData;
 struct NvmCamera;
@@ -55,7 +56,8 @@ enum NvmOverlayFlags : unsigned {
 // Default NVM overlay flags: the image is shown, nothing else.
 constexpr unsigned kNvmOverlayDefault = NvmOverlayImage;
 
-class velRenderer {
+// The scene camera (x, y, z, yaw, pitch) is the SceneCamera base.
+class velRenderer : public SceneCamera {
 public:
     velRenderer() {
         views[ViewXsect].clip = 0.15f;
@@ -63,18 +65,44 @@ public:
     }
     virtual ~velRenderer() = default;
 
+    // The contract every renderer keeps. Everything runs on the one program thread. The
+    // operations that touch GL (render, the notifications, the releases, initGL,
+    // capture) are called with the renderer's GL context current, except by headless
+    // renderers that make their own; they may assume the models and cameras passed to
+    // them are alive for the length of the call. Notifications only mark or rebuild
+    // what is drawn later: they never draw, and they may come before initGL (a renderer
+    // then builds on the next draw). None of them fails or throws; capture alone
+    // reports failure, with lastError set.
+
+    // Draws one frame of every model slot of the Engine, in slot order, for the current
+    // view; saves each drawn view's modelview into views[]. The caller swaps buffers
+    // and clears the Engine's redraw flag afterwards.
     virtual void render(Engine& engine) = 0;
+    // The drawable's new size in pixels; either may be 0 (a hidden or tiny canvas).
     virtual void resize(unsigned w, unsigned h) = 0;
+    // The model's geometry, colours, marks or display mode changed; its matrix changes
+    // need no call (it is applied at every draw).
     virtual void modelChanged(velModel* model) = 0;
+    // The model's selection changed (vertex flag bits).
     virtual void selectionChanged(velModel* model) = 0;
+    // The model's fitted plane appeared, moved or went away.
     virtual void planeChanged(velModel* model) = 0;
+    // An NVM camera's display flags or the active camera changed.
     virtual void cameraChanged(NvmCamera* camera) = 0;
+    // The model is being emptied or destroyed: drop whatever is kept for it. It is
+    // never passed again unless notified anew.
     virtual void releaseModel(velModel* model) = 0;
+    // As releaseModel, for a model's NVM data.
     virtual void releaseNvm(NvmData* nvm) = 0;
+    // `view switch`: mode is the ViewKind the grammar allowed.
     virtual void setViewMode(int mode) = 0;
+    // Kept for the slot order; does nothing and is never called.
     virtual void reserved() = 0;
+    // The cross-section measuring line, in cross-section view units (zoom applied).
     virtual void setMeasureLine(float x1, float y1, float x2, float y2) = 0;
+    // Once, when the first GL context is current; false (logged) when it cannot start.
     virtual bool initGL() = 0;
+    // `light enable` / `light disable`: shading on or off for every model from then on.
     virtual void lightOn() {
         light.flags |= 1;
         light.chosen = true;
@@ -83,13 +111,16 @@ public:
         light.flags &= static_cast<uint8_t>(~1u);
         light.chosen = true;
     }
+    // A point of the nvmcam view (normalised view coordinates) to the shown photograph's
+    // image coordinates; out is always written, whether a photograph is shown or not.
     virtual void canvasToImage(const float in[3], float out[3]) = 0;
+    // Draws (when the renderer must) and writes the drawable to a PNG file; false with
+    // lastError set when there is no frame to read or the file cannot be written.
     virtual bool capture(const char* /*fileName*/) { return false; }
 
     // View state.
     ReprojectionParams* reprojection = nullptr;
     ViewParams views[6];
-    float x = 0.0f, y = 0.0f, z = 0.0f, yaw = 0.0f, pitch = 0.0f;
     int viewMode = ViewCaver;
     unsigned width = 640, height = 480;
     unsigned nvmOverlayFlags = kNvmOverlayDefault;

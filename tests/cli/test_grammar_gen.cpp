@@ -21,13 +21,19 @@ struct Result {
     std::string errors;
 };
 
-Result encode(const std::string& listing) {
+// names: the text of a token-name header, or "" to encode without the check.
+Result encode(const std::string& listing, const std::string& names = "") {
     char dir[] = "/tmp/velmo_grammar_XXXXXX";
     EXPECT_NE(mkdtemp(dir), nullptr);
     std::string in = std::string(dir) + "/grammar.txt", out = std::string(dir) + "/out.cpp",
                 err = std::string(dir) + "/err.txt";
     std::ofstream(in) << listing;
-    int raw = std::system((kTool + " " + in + " " + out + " 2>" + err).c_str());
+    std::string namesArg;
+    if (!names.empty()) {
+        namesArg = " " + std::string(dir) + "/TokenIds.h";
+        std::ofstream(namesArg.substr(1)) << names;
+    }
+    int raw = std::system((kTool + " " + in + " " + out + namesArg + " 2>" + err).c_str());
     Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
     std::stringstream o, e;
     o << std::ifstream(out).rdbuf();
@@ -100,6 +106,24 @@ TEST(GrammarEncoder, RejectsBrokenListingsWithTheirLine) {
     }
     std::string longHelp = "a #1 \"" + std::string(250, 'h') + "\"\n";
     EXPECT_NE(encode(longHelp).errors.find(":1: record longer than 255 bytes"), std::string::npos);
+}
+
+TEST(GrammarEncoder, ChecksTokenIdsAgainstTheirNames) {
+    const std::string names =
+        "constexpr uint16_t Go = 1;\n"
+        "constexpr uint16_t RowFirst = 5;  // rows 5..7\n"
+        "constexpr uint16_t RowLast = 7;\n";
+    const std::string listing = "go #1 \"\"\n  <word> #6 \"\"\n    <word> #5 \"\"\n";
+    Result good = encode(listing, names);
+    EXPECT_EQ(good.status, 0) << good.errors;
+
+    Result unnamed = encode(listing + "stop #9 \"\"\n", names);
+    EXPECT_EQ(unnamed.status, 1);
+    EXPECT_NE(unnamed.errors.find(":4: token #9 has no name"), std::string::npos) << unnamed.errors;
+
+    Result unused = encode(listing, names + "constexpr uint16_t Spare = 12;\n");
+    EXPECT_EQ(unused.status, 1);
+    EXPECT_NE(unused.errors.find("Spare (#12) is used by no node"), std::string::npos) << unused.errors;
 }
 
 }  // namespace

@@ -86,6 +86,15 @@ TEST(LineEditor, EnterRunsTheLineAndAnswersWithThePrompt) {
     }
 }
 
+// A command that prints the editor's own message is not a rejected line.
+TEST(LineEditor, CountsTheLinesItCouldNotParse) {
+    TestThread t;
+    t.executor.action = [](velCliThread& th) { th.print("Unambigious command!\r\n"); };
+    t.run("camera advance\nxyzzy\n\ne\ncamera\n");
+    EXPECT_EQ(t.thread.rejectedLines, 2u);
+    EXPECT_EQ(t.executor.lines.size(), 2u);
+}
+
 TEST(LineEditor, CommandOutputLandsBetweenEchoAndPrompt) {
     TestThread t;
     t.executor.action = [](velCliThread& th) { th.print("Camera at %d\r\n", 7); };

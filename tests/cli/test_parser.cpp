@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/TokenIds.h"
 #include "cli/cli_test_support.h"
 
 namespace {
@@ -27,33 +28,33 @@ struct ParseCase {
 
 TEST(Parser, LinesMatchTheExpectedTokens) {
     const std::vector<ParseCase> cases = {
-        {"camera advance", true, {kw(3), kw(14)}},
-        {"camera adv", true, {kw(3), kw(14)}},
-        {"camera  advance  ", true, {kw(3), kw(14)}},
-        {"camera", true, {kw(3)}},
+        {"camera advance", true, {kw(tok::Camera), kw(tok::Advance)}},
+        {"camera adv", true, {kw(tok::Camera), kw(tok::Advance)}},
+        {"camera  advance  ", true, {kw(tok::Camera), kw(tok::Advance)}},
+        {"camera", true, {kw(tok::Camera)}},
         {"   ", true, {}},
-        {"camera capture my shot.png", true, {kw(3), kw(1), txt(4, "my shot.png")}},
-        {"camera set 1 -2.5 3", true, {kw(3), kw(6), txt(7, "1"), txt(8, "-2.5"), txt(9, "3")}},
-        {"camera log and more words", true, {kw(3), kw(5)}},
-        {"camera slightly slightly advance", true, {kw(3), kw(13), kw(13), kw(14)}},
-        {"delay 500 camera advance", true, {kw(1), num(2, 500), kw(3), kw(14)}},
-        {"flag set fix-lmb log-all", true, {kw(1), kw(6), num(185, 1), num(185, 2)}},
-        {"model 0x1 info", true, {kw(1), num(61, 1), kw(117)}},
-        {"model 010 info", true, {kw(1), num(61, 8), kw(117)}},
-        {"model load from a b.off", true, {kw(1), num(61, 255), kw(1), txt(62, "a b.off")}},
-        {"keymap act", true, {kw(1), kw(40)}},
-        {"keymap act cave", true, {kw(1), kw(40), txt(41, "cave")}},
-        {"keymap cave description", true, {kw(1), txt(41, "cave"), kw(42)}},
-        {"view switch fourview", true, {kw(43), kw(1), num(49, 6)}},
+        {"camera capture my shot.png", true, {kw(tok::Camera), kw(tok::Generic), txt(tok::CaptureFile, "my shot.png")}},
+        {"camera set 1 -2.5 3", true, {kw(tok::Camera), kw(tok::Set), txt(tok::X, "1"), txt(tok::Y, "-2.5"), txt(tok::Z, "3")}},
+        {"camera log and more words", true, {kw(tok::Camera), kw(tok::Log)}},
+        {"camera slightly slightly advance", true, {kw(tok::Camera), kw(tok::Slightly), kw(tok::Slightly), kw(tok::Advance)}},
+        {"delay 500 camera advance", true, {kw(tok::Generic), num(tok::DelayMs, 500), kw(tok::Camera), kw(tok::Advance)}},
+        {"flag set fix-lmb log-all", true, {kw(tok::Generic), kw(tok::Set), num(tok::FlagBit, 1), num(tok::FlagBit, 2)}},
+        {"model 0x1 info", true, {kw(tok::Generic), num(tok::ModelSlot, 1), kw(tok::Info)}},
+        {"model 010 info", true, {kw(tok::Generic), num(tok::ModelSlot, 8), kw(tok::Info)}},
+        {"model load from a b.off", true, {kw(tok::Generic), num(tok::ModelSlot, 255), kw(tok::Generic), txt(tok::LoadFile, "a b.off")}},
+        {"keymap act", true, {kw(tok::Generic), kw(tok::KeymapActivate)}},
+        {"keymap act cave", true, {kw(tok::Generic), kw(tok::KeymapActivate), txt(tok::KeymapName, "cave")}},
+        {"keymap cave description", true, {kw(tok::Generic), txt(tok::KeymapName, "cave"), kw(tok::KeymapDescription)}},
+        {"view switch fourview", true, {kw(tok::View), kw(tok::Generic), num(tok::ViewSwitch, 6)}},
         {"view zoom current in by 1.5", true,
-         {kw(43), kw(50), num(51, 255), kw(53), kw(1), txt(52, "1.5")}},
+         {kw(tok::View), kw(tok::Zoom), num(tok::ZoomView, 255), kw(tok::In), kw(tok::Generic), txt(tok::Amount, "1.5")}},
         {"bind drag shift left y-axis 2.5 pan-y", true,
-         {kw(1), kw(1), kw(35), num(36, 1), num(37, 1), txt(38, "2.5"), num(39, 11)}},
+         {kw(tok::Generic), kw(tok::Generic), kw(tok::DragShift), num(tok::DragButton, 1), num(tok::DragAxis, 1), txt(tok::DragFactor, "2.5"), num(tok::DragAction, 11)}},
         {"model 0 nvm camera next set-active", true,
-         {kw(1), num(61, 0), kw(124), kw(143), kw(151), kw(156)}},
+         {kw(tok::Generic), num(tok::ModelSlot, 0), kw(tok::Nvm), kw(tok::NvmCamera), kw(tok::Next), kw(tok::SetActive)}},
         {"model 2 nvm camera * reproject no-map summary", true,
-         {kw(1), num(61, 2), kw(124), kw(143), kw(154), kw(158), kw(133), kw(166)}},
-        {"exi", true, {kw(183)}},
+         {kw(tok::Generic), num(tok::ModelSlot, 2), kw(tok::Nvm), kw(tok::NvmCamera), kw(tok::AllCameras), kw(tok::Reproject), kw(tok::NoMap), kw(tok::Summary)}},
+        {"exi", true, {kw(tok::Exit)}},
         // Failures: unknown word, not wholly a number, ambiguous prefix, wrong case.
         {"xyzzy", false, {}},
         {"model 1a info", false, {}},
@@ -96,8 +97,8 @@ TEST(Parser, LoopingListStopsStoringAfter64EntriesAndStillExecutes) {
     ASSERT_EQ(t.executor.lines.size(), 1u);
     const auto& tokens = t.executor.lines[0];
     ASSERT_EQ(tokens.size(), 64u);
-    EXPECT_EQ(tokens.front().id, 3u);
-    for (unsigned i = 1; i < 64; ++i) EXPECT_EQ(tokens[i].id, 13u);
+    EXPECT_EQ(tokens.front().id, tok::Camera);
+    for (unsigned i = 1; i < 64; ++i) EXPECT_EQ(tokens[i].id, tok::Slightly);
     EXPECT_EQ(tokens.back().flags, 1u);
     EXPECT_EQ(out.find("Unambigious"), std::string::npos);
 }
@@ -124,7 +125,7 @@ TEST(Parser, KeywordEntriesCarryNoStaleText) {
     TestThread t;
     t.executor.action = [](velCliThread& th) {
         for (unsigned i = 0; i < th.tokenCount; ++i)
-            if (th.tokens[i].id == 1) {
+            if (th.tokens[i].id == tok::Generic) {
                 EXPECT_EQ(th.tokens[i].value.text, nullptr);
             }
     };

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "gui/CanvasInput.h"
-#include "gui/DragDispatch.h"
+#include "engine/DragDispatch.h"
 #include "support/EngineFixture.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -33,14 +34,28 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// Folders made by makeTempDir, removed with everything in them when the test program
+// ends (suites share theirs across tests, so no single test can remove it).
+struct MadeTempDirs {
+    std::vector<std::string> paths;
+    ~MadeTempDirs()
+    {
+        std::error_code ignored;
+        for (const std::string& p : paths) std::filesystem::remove_all(p, ignored);
+    }
+};
+
 // A fresh directory under the test temp dir, one per call.
 inline std::string makeTempDir()
 {
+    static MadeTempDirs made;
     std::string pattern = ::testing::TempDir() + "velmo_jpeg_XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     const char* dir = mkdtemp(buf.data());
-    return dir ? std::string(dir) : std::string();
+    if (!dir) return std::string();
+    made.paths.push_back(dir);
+    return dir;
 }
 
 // 8-bit netpbm image: 1 channel (P5) or 3 channels (P6).

@@ -5,10 +5,7 @@
 #include <fstream>
 
 #include "cli/CommandGrammar.h"
-#include "cli/velCliThread.h"
-#include "engine/CliController.h"
-#include "engine/Engine.h"
-#include "engine/velServer.h"
+#include "engine/EngineWiring.h"
 #include "render/GlHeaders.h"
 #include "render/HeadlessContext.h"
 
@@ -97,22 +94,17 @@ TEST(HeadlessContextLife, SeveralContextsComeAndGo) {
 // thread, and `camera capture` draws before it reads.
 struct HeadlessEngine {
     std::unique_ptr<velRenderer_Headless> renderer = velRenderer_Headless::create(320, 240);
-    Engine engine{renderer.get()};
-    CliController controller{engine, CommandGrammar};
-    velCliThread thread{CommandGrammar, &controller, nullptr, 65536};
-    velServer server{&controller};
+    std::unique_ptr<EngineWiring> wiring;
 
     HeadlessEngine() {
         resetLog();
         if (!renderer) return;
-        renderer->reprojection = &engine.reprojection;
-        renderer->engine = &engine;
-        engine.controller = &controller;
-        engine.thread = &thread;
-        engine.server = &server;
-        controller.server = &server;
+        wiring = std::make_unique<EngineWiring>(*renderer);
+        renderer->engine = &wiring->engine;
     }
-    std::string run(const std::string& line) { return engine.runText((line + "\n").c_str()); }
+    std::string run(const std::string& line) {
+        return wiring->engine.runText((line + "\n").c_str());
+    }
 };
 
 TEST(HeadlessCommands, CameraCaptureDrawsTheCurrentState) {
@@ -126,7 +118,7 @@ TEST(HeadlessCommands, CameraCaptureDrawsTheCurrentState) {
     std::filesystem::remove(shot);
 
     h.run("model load color 200 100 0 255 from " + off);
-    ASSERT_EQ(h.engine.models.size(), 1u) << lastError();
+    ASSERT_EQ(h.wiring->engine.models.size(), 1u) << lastError();
     h.run("view switch plan");
     h.run("view zoom plan set-to 40");
     const std::string printed = h.run("camera capture " + shot);

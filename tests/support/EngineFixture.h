@@ -1,35 +1,25 @@
 #pragma once
-// The long-lived objects wired as the main frame wires them (renderer, Engine,
-// CliController, the GUI's command thread with its 64 KiB capture, the server object),
-// with a renderer that draws nothing. Run command text through `run`, exactly as a key,
+// The long-lived objects wired as every program wires them (EngineWiring), on a renderer
+// that draws nothing. Run command text through `run`, exactly as a key,
 // menu or the console would.
 #include <string>
 
-#include "cli/CommandGrammar.h"
-#include "cli/velCliThread.h"
-#include "engine/CliController.h"
-#include "engine/Engine.h"
+#include "engine/EngineWiring.h"
 #include "engine/MessageLog.h"
-#include "engine/velServer.h"
 #include "model/velModel.h"
 #include "render/NullRenderer.h"
 
 struct EngineFixture {
     NullRenderer renderer;
-    Engine engine{&renderer};
-    CliController controller{engine, CommandGrammar};
-    velCliThread thread{CommandGrammar, &controller, nullptr, 65536};
-    velServer server{&controller};
+    EngineWiring wiring{renderer};
+    Engine& engine = wiring.engine;
+    CliController& controller = wiring.controller;
+    velCliThread& thread = *wiring.thread;
+    velServer& server = wiring.server;
 
     EngineFixture() {
         resetLog();
         setLogLevel(2);
-        renderer.reprojection = &engine.reprojection;
-        thread.clearAfterHelp = true;
-        engine.controller = &controller;
-        engine.thread = &thread;
-        engine.server = &server;
-        controller.server = &server;
     }
 
     // Feeds the text (a line feed is added when missing) and returns what was captured.

@@ -1,10 +1,21 @@
-#include "engine/DragMath.h"
+#include "model/Geometry.h"
 
 #include <cmath>
 #include <utility>
 
 void identityMatrix4(float out[16]) {
     for (int i = 0; i < 16; ++i) out[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+}
+
+void multiplyMatrix4(const float a[16], const float b[16], float out[16]) {
+    double product[16];
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) sum += double(a[4 * k + r]) * b[4 * c + k];
+            product[4 * c + r] = sum;
+        }
+    for (int i = 0; i < 16; ++i) out[i] = float(product[i]);
 }
 
 bool invertMatrix4(const float m[16], float out[16]) {
@@ -34,6 +45,11 @@ bool invertMatrix4(const float m[16], float out[16]) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) out[4 * c + r] = static_cast<float>(a[r][4 + c]);
     return true;
+}
+
+void transformPoint(const float m[16], const float in[3], float out[3]) {
+    for (int r = 0; r < 3; ++r)
+        out[r] = m[r] * in[0] + m[4 + r] * in[1] + m[8 + r] * in[2] + m[12 + r];
 }
 
 void transformPoint4(const float m[16], const float in[4], float out[4]) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "gui/DragDispatch.h"
+#include "engine/DragDispatch.h"
 #include "support/EngineFixture.h"
 
 namespace {

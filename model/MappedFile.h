@@ -1,6 +1,6 @@
 #pragma once
-// A file mapped whole and read-only for the OFF reader. Only regular files open; an
-// empty file opens and maps to nothing.
+// A file mapped whole and read-only, for the OFF and PLY readers. Only regular files
+// open; an empty file opens and maps to nothing.
 #include <cstddef>
 
 class MappedFile {

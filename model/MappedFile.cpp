@@ -1,4 +1,4 @@
-#include "model/OffMappedFile.h"
+#include "model/MappedFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,18 +1,15 @@
-#include "gui/DragDispatch.h"
+#include "engine/DragDispatch.h"
 
 #include <cstdlib>
 
+#include "engine/CameraStatus.h"
+#include "engine/DragAction.h"
 #include "engine/Engine.h"
 #include "model/Transform.h"
 #include "model/velModel.h"
 #include "render/velRenderer.h"
 
 namespace {
-
-enum DragCode { DragPitch = 1, DragYaw = 2, DragMarkPoints = 8, DragMeasure = 9,
-                DragPanX = 10, DragPanY = 11, DragCursor = 12, DragCursorRange = 13 };
-
-constexpr float kPi = 3.1415927f;
 
 velModel* modelAt(Engine& engine, int index) {
     if (index < 0 || static_cast<size_t>(index) >= engine.models.size()) return nullptr;
@@ -25,12 +22,6 @@ RotationAxis editAxis(int viewMode) {
     case ViewXsect: return RotationAxis::Roll;
     default: return RotationAxis::Pitch;  // profile and every other view
     }
-}
-
-void setCameraStatus(Engine& engine) {
-    const velRenderer& r = *engine.renderer;
-    engine.setStatus("Camera at %f %f %f, looking towards %.1f\xC2\xB0 pitch %+.1f\xC2\xB0",
-                     r.x, r.y, r.z, r.yaw / kPi * 180.0, r.pitch / kPi * 180.0);
 }
 
 void editByLeftDrag(Engine& engine, velModel& m, int dx, int dy, bool shift) {
