@@ -3,19 +3,63 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/MessageLog.h"
 #include "gui/GuiPch.h"
-#include "model/Geometry.h"
+#include "gui/wxVelmo_Console.h"
+#include "gui/wxVelmo_EditDialogs.h"
+#include "model/OffWriter.h"
 #include "model/velModel.h"
-#include "nvm/NvmData.h"
+
+namespace {
+
+const char kOffWildcard[] = "OFF files (*.off)|*.off";
+const char kDataWildcard[] =
+    "All supported types (OFF, PLY, NVM, 3d)|*.off;*.ply;*.nvm;*.3d|OFF files (*.off)|*.off|"
+    "PLY files (*.ply)|*.ply|NVM files (*.nvm)|*.nvm|3d files (*.3d)|*.3d";
+
+// The chosen path as UTF-8, or empty when the user cancelled.
+std::string askPath(wxWindow* parent, const char* title, const char* wildcard, bool save) {
+    const long style =
+        save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(parent, title, "", "", wildcard, style);
+    if (dialog.ShowModal() != wxID_OK) return {};
+    return std::string(dialog.GetPath().utf8_str());
+}
+
+wxMenu* buildMenu(const std::vector<TreeMenuEntry>& entries) {
+    std::vector<wxMenu*> open{new wxMenu};
+    std::vector<const char*> titles;
+    for (const TreeMenuEntry& e : entries) {
+        if (e.id == TreeSubmenu) {
+            open.push_back(new wxMenu);
+            titles.push_back(e.label);
+        } else if (e.id == TreeSubmenuEnd && open.size() > 1) {
+            wxMenu* sub = open.back();
+            open.pop_back();
+            open.back()->AppendSubMenu(sub, titles.back());
+            titles.pop_back();
+        } else if (e.id > 0) {
+            open.back()->Append(e.id, e.label, e.help);
+        }
+    }
+    return open.front();
+}
+
+}  // namespace
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxVelmo_Tree, wxTreeCtrl)
+    EVT_TREE_ITEM_MENU(wxID_ANY, wxVelmo_Tree::OnContextMenu)
     EVT_TREE_SEL_CHANGING(wxID_ANY, wxVelmo_Tree::OnSelChanging)
     EVT_TREE_ITEM_ACTIVATED(wxID_ANY, wxVelmo_Tree::OnActivated)
+    EVT_MENU(TreeAddPoint, wxVelmo_Tree::OnMenuCommand)
+    EVT_MENU(TreeEditPoint, wxVelmo_Tree::OnMenuCommand)
+    EVT_MENU(TreeDeletePoint, wxVelmo_Tree::OnMenuCommand)
+    EVT_MENU(wxID_ANY, wxVelmo_Tree::OnMenuCommand)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-wxVelmo_Tree::wxVelmo_Tree(wxWindow* parent, Engine* eng)
+    wxVelmo_Tree::wxVelmo_Tree(wxWindow* parent, Engine* eng)
     : wxTreeCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT),
       engine(eng) {
@@ -29,11 +73,7 @@ wxVelmo_ItemData* wxVelmo_Tree::Data(const wxTreeItemId& item) const {
 }
 
 void wxVelmo_Tree::EnsureChildren(const wxTreeItemId& parent, size_t count, int kind) {
-    while (GetChildrenCount(parent, false) > count) {
-        const wxTreeItemId last = GetLastChild(parent);
-        if (Data(last) == currentItem) currentItem = nullptr;
-        Delete(last);
-    }
+    while (GetChildrenCount(parent, false) > count) Delete(GetLastChild(parent));
     while (GetChildrenCount(parent, false) < count)
         AppendItem(parent, "<to be updated>", -1, -1, new wxVelmo_ItemData(kind));
 }
@@ -46,64 +86,147 @@ void wxVelmo_Tree::ResyncModels() {
     if (firstModels) Expand(modelsItem);
     wxTreeItemIdValue cookie;
     wxTreeItemId item = GetFirstChild(modelsItem, cookie);
-    for (size_t i = 0; i < n && item.IsOk(); ++i, item = GetNextChild(modelsItem, cookie)) {
-        velModel& model = *engine->models[i];
-        const int index = static_cast<int>(i);
-        const wxString name = wxString::FromUTF8(std::string(model.displayName).c_str());
-        SetItemText(item, index == editedModel ? wxString::Format("%s (editing)", name) : name);
-        SetItemBold(item, index == masterModel);
-        Data(item)->index = index;
+    for (int i = 0; static_cast<size_t>(i) < n && item.IsOk(); ++i) {
+        const std::string label = modelItemLabel(*engine, i, editedModel);
+        SetItemText(item, wxString::FromUTF8(label.c_str()));
+        SetItemBold(item, i == masterModel);
+        Data(item)->index = i;
+        ResyncPoints(item, i);
+        item = GetNextChild(modelsItem, cookie);
+    }
+}
 
-        EnsureChildren(item, model.savedPoints.size(), ItemPoint);
-        wxTreeItemIdValue pointCookie;
-        wxTreeItemId pointItem = GetFirstChild(item, pointCookie);
-        for (const auto& [pointName, position] : model.savedPoints) {
-            if (!pointItem.IsOk()) break;
-            SetItemText(pointItem, wxString::FromUTF8(pointName.c_str()));
-            Data(pointItem)->name = pointName;
-            Data(pointItem)->index = index;
-            pointItem = GetNextChild(item, pointCookie);
-        }
+void wxVelmo_Tree::ResyncPoints(const wxTreeItemId& modelItem, int index) {
+    const velModel& model = *treeModel(*engine, index);
+    EnsureChildren(modelItem, model.savedPoints.size(), ItemPoint);
+    wxTreeItemIdValue cookie;
+    wxTreeItemId item = GetFirstChild(modelItem, cookie);
+    for (const auto& [name, position] : model.savedPoints) {
+        if (!item.IsOk()) break;
+        SetItemText(item, wxString::FromUTF8(name.c_str()));
+        Data(item)->name = name;
+        Data(item)->index = index;
+        item = GetNextChild(modelItem, cookie);
     }
 }
 
 void wxVelmo_Tree::ResyncImages() {
-    // The reconstruction data carries no camera list in this build, so the branch stays
-    // empty; it is still emptied so that stale entries never survive a resync.
-    EnsureChildren(imagesItem, 0, ItemImage);
-}
-
-void wxVelmo_Tree::DescribeItem(wxVelmo_ItemData* data) {
-    currentItem = data;
-    if (!data || data->index < 0 || static_cast<size_t>(data->index) >= engine->models.size())
-        return;
-    velModel& model = *engine->models[static_cast<size_t>(data->index)];
-    if (data->kind == ItemModel) {
-        engine->setStatus("Model %d: %d points, %d triangles", data->index,
-                          static_cast<int>(model.vertexCount), static_cast<int>(model.faceCount));
-    } else if (data->kind == ItemPoint) {
-        const auto it = model.savedPoints.find(data->name);
-        if (it == model.savedPoints.end()) return;
-        const velGenericPoint& p = it->second;
-        const float* m = model.affineMatrix;
-        const float in[3] = {p.x, p.y, p.z};
-        float real[3];
-        transformPoint(m, in, real);
-        engine->setStatus("Point %s: model (%.2f %.2f %.2f), real (%.2f %.2f %.2f)",
-                          data->name.c_str(), p.x, p.y, p.z, real[0], real[1], real[2]);
-        model.markerPoint.x = p.x;
-        model.markerPoint.y = p.y;
-        model.markerPoint.z = p.z;
-        model.markerPoint.valid = 1;
-        engine->redraw = 1;
+    const std::vector<TreeImageRow> rows = treeImageRows(*engine);
+    EnsureChildren(imagesItem, rows.size(), ItemImage);
+    wxTreeItemIdValue cookie;
+    wxTreeItemId item = GetFirstChild(imagesItem, cookie);
+    for (const TreeImageRow& row : rows) {
+        if (!item.IsOk()) break;
+        SetItemText(item, wxString::FromUTF8(row.label.c_str()));
+        Data(item)->index = row.index;
+        Data(item)->cameraName = row.fileName;
+        item = GetNextChild(imagesItem, cookie);
     }
 }
 
-void wxVelmo_Tree::OnSelChanging(wxTreeEvent& event) { DescribeItem(Data(event.GetItem())); }
+void wxVelmo_Tree::DescribeItem(const TreeItemRef& item) {
+    currentItem = item;
+    describeTreeItem(*engine, item);
+}
+
+void wxVelmo_Tree::OnSelChanging(wxTreeEvent& event) {
+    if (const wxVelmo_ItemData* data = Data(event.GetItem())) DescribeItem(*data);
+}
 
 void wxVelmo_Tree::OnActivated(wxTreeEvent& event) {
-    wxVelmo_ItemData* data = Data(event.GetItem());
-    if (!data || data->kind != ItemPoint) return;
-    engine->runFormatted("model %d point %s see\n", data->index, data->name.c_str());
-    engine->runFormatted("view switch caver\n");
+    if (const wxVelmo_ItemData* data = Data(event.GetItem())) activateTreeItem(*engine, *data);
+}
+
+void wxVelmo_Tree::OnContextMenu(wxTreeEvent& event) {
+    const wxVelmo_ItemData* data = Data(event.GetItem());
+    if (!data) return;
+    currentItem = *data;
+    const bool images = event.GetItem() == imagesItem;
+    const bool editing = data->kind == ItemModel && data->index == editedModel;
+    wxMenu* menu = buildMenu(treeMenuEntries(data->kind, images, editing));
+    PopupMenu(menu);
+    delete menu;
+}
+
+void wxVelmo_Tree::OnMenuCommand(wxCommandEvent& event) { RunMenuCommand(event.GetId()); }
+
+void wxVelmo_Tree::RunMenuCommand(int id) {
+    const TreeOutcome out = runTreeMenuCommand(*engine, *this, id, currentItem);
+    if (out.browserTitle) {
+        auto* browser =
+            new wxVelmo_LogBrowser(wxString::FromUTF8(out.output.c_str()), out.browserTitle);
+        browser->ShowModal();
+        browser->Destroy();
+    }
+    ShowDialog(out.dialog);
+    if (out.resyncModels) ResyncModels();
+    if (out.resyncImages) ResyncImages();
+}
+
+void wxVelmo_Tree::ShowDialog(TreeDialog dialog) {
+    switch (dialog) {
+    case TreeDialog::Matrix: EditMatrix(); break;
+    case TreeDialog::AddPoint: EditPointDialog(true); break;
+    case TreeDialog::EditPoint: EditPointDialog(false); break;
+    case TreeDialog::AppendData: LoadData(true); break;
+    case TreeDialog::ReplaceData: LoadData(false); break;
+    case TreeDialog::SaveSelection: SaveData(true); break;
+    case TreeDialog::SaveModel: SaveData(false); break;
+    case TreeDialog::None: break;
+    }
+}
+
+void wxVelmo_Tree::EditMatrix() {
+    const int a = currentItem.index;
+    const velModel* model = treeModel(*engine, a);
+    if (!model) return;
+    float working[16];
+    std::copy(model->affineMatrix, model->affineMatrix + 16, working);
+    auto* dialog = new wxVelmo_EditMatrix(working, "Edit transformation matrix");
+    if (dialog->ShowModal() == wxID_OK)
+        applyTreeMatrix(*engine, a, working, dialog->compose->GetValue());
+    dialog->Destroy();
+}
+
+void wxVelmo_Tree::EditPointDialog(bool adding) {
+    const int a = currentItem.index;
+    const velModel* model = treeModel(*engine, a);
+    if (!model) return;
+    const std::string oldName = adding ? std::string() : currentItem.name;
+    const auto found = model->savedPoints.find(oldName);
+    if (!adding && found == model->savedPoints.end()) return;
+    float position[3] = {model->markerPoint.x, model->markerPoint.y, model->markerPoint.z};
+    if (!adding) {
+        position[0] = found->second.x;
+        position[1] = found->second.y;
+        position[2] = found->second.z;
+    }
+    auto* dialog = new wxVelmo_EditPoint(position, adding ? "Add new point" : "Edit point",
+                                         wxString::FromUTF8(oldName.c_str()));
+    if (dialog->ShowModal() == wxID_OK) {
+        const std::string name(dialog->nameField->GetValue().utf8_str());
+        const velGenericPoint p{dialog->x, dialog->y, dialog->z};
+        if (adding) addTreePoint(*engine, a, name, p);
+        else editTreePoint(*engine, a, oldName, name, p);
+    }
+    dialog->Destroy();
+    ResyncModels();
+    if (!adding) ResyncImages();
+}
+
+void wxVelmo_Tree::LoadData(bool append) {
+    const std::string path = askPath(this, "Open model file", kDataWildcard, false);
+    velModel* model = treeModel(*engine, currentItem.index);
+    if (path.empty() || !model) return;
+    if (model->loadFile(path.c_str(), append, nullptr)) engine->redraw = 1;
+    else engine->setStatus("Cannot load model '%s': '%s'", path.c_str(), lastError());
+}
+
+void wxVelmo_Tree::SaveData(bool selectionOnly) {
+    const std::string path =
+        askPath(this, selectionOnly ? "Save selection" : "Save model", kOffWildcard, true);
+    const velModel* model = treeModel(*engine, currentItem.index);
+    if (path.empty() || !model) return;
+    if (!saveOff(*model, path.c_str(), selectionOnly))
+        engine->setStatus("Cannot save model '%s': '%s'", path.c_str(), lastError());
 }

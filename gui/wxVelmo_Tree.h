@@ -1,23 +1,22 @@
 #pragma once
 // The tree beside the canvas: the Engine's models with their saved points, and the
-// photographs of model 0's reconstruction. It is rebuilt only on demand (resync).
+// photographs of model 0's reconstruction. It is rebuilt only on demand (resync). What
+// its menus and clicks do lives in TreeCommands; this class shows menus and dialogs.
 #include <string>
 
 #include <wx/treectrl.h>
 
+#include "engine/TreeCommands.h"
+
 class Engine;
 
-enum ItemKind { ItemCategory = 0, ItemModel = 1, ItemPoint = 2, ItemImage = 3 };
-
-class wxVelmo_ItemData : public wxTreeItemData {
+class wxVelmo_ItemData : public wxTreeItemData, public TreeItemRef {
 public:
-    explicit wxVelmo_ItemData(int itemKind) : kind(itemKind) {}
-    int kind;
-    std::string name;  // a point item's name
-    int index = 0;     // model index, or camera index for an image
+    explicit wxVelmo_ItemData(int itemKind) { kind = itemKind; }
 };
 
-class wxVelmo_Tree : public wxTreeCtrl {
+// TreeState's editedModel and masterModel are the tree's own fields.
+class wxVelmo_Tree : public wxTreeCtrl, public TreeState {
 public:
     wxVelmo_Tree(wxWindow* parent, Engine* engine);
 
@@ -27,18 +26,29 @@ public:
     Engine* engine;
     wxTreeItemId modelsItem;
     wxTreeItemId imagesItem;
-    int editedModel = -1;
-    wxVelmo_ItemData* currentItem = nullptr;
-    int masterModel = 0;
+    // A copy of the item last right-clicked or selected: a resync may delete the item
+    // itself, and a copy can still be checked against the Engine.
+    TreeItemRef currentItem;
 
-    // Shows the status line of an item (selection information).
-    void DescribeItem(wxVelmo_ItemData* data);
+    // Selection information for an item (the status line, the marker of a point).
+    void DescribeItem(const TreeItemRef& item);
+    // A context-menu command on currentItem, as if chosen from its menu.
+    void RunMenuCommand(int id);
 
 private:
     void EnsureChildren(const wxTreeItemId& parent, size_t count, int kind);
+    void ResyncPoints(const wxTreeItemId& modelItem, int index);
     wxVelmo_ItemData* Data(const wxTreeItemId& item) const;
+    void ShowDialog(TreeDialog dialog);
+    void EditMatrix();
+    void EditPointDialog(bool adding);
+    void LoadData(bool append);
+    void SaveData(bool selectionOnly);
+
     void OnSelChanging(wxTreeEvent& event);
     void OnActivated(wxTreeEvent& event);
+    void OnContextMenu(wxTreeEvent& event);
+    void OnMenuCommand(wxCommandEvent& event);
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,0 +1,320 @@
+#include "engine/TreeCommands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+
+#include "engine/Engine.h"
+#include "engine/TreeImages.h"
+#include "model/Geometry.h"
+#include "model/SavedPoints.h"
+#include "model/Transform.h"
+#include "model/velModel.h"
+
+namespace {
+
+const TreeMenuEntry kCategoryMenu[] = {{TreeResync, "Resync tree", ""}};
+
+const TreeMenuEntry kOrderMenu[] = {
+    {TreeSubmenu, "Order by", ""},
+    {TreeOrderName, "Filename", "Order images by file name"},
+    {TreeOrderIndex, "Index", "Revert to original order from NVM file"},
+    {TreeOrderDepth, "Depth", "Order images by depth relative to camera"},
+    {TreeOrderDistance, "Distance", "Find images closest to camera"},
+    {TreeOrderSeen, "Seen features", "Order images by seen features"},
+    {TreeSubmenuEnd, "", ""},
+};
+
+const TreeMenuEntry kModelMenuHead[] = {
+    {TreeSetMaster, "Set as master", ""},
+    {TreeSubmenu, "Display", ""},
+    {TreeDisplayNone, "None", ""},
+    {TreeDisplayPoints, "Points", ""},
+    {TreeDisplayEdges, "Edges", ""},
+    {TreeDisplayFaces, "Faces", ""},
+    {TreeSubmenuEnd, "", ""},
+    {TreeSubmenu, "Selection", ""},
+    {TreeFitPlane, "Fit plane", ""},
+    {TreeSaveSelection, "Save as...", ""},
+    {TreeResetSelection, "Reset", ""},
+    {TreeDeleteSelection, "Delete", ""},
+    {TreeSubmenuEnd, "", ""},
+    {TreeSubmenu, "Transform", ""},
+    {TreeMatrix, "Transformation matrix...", ""},
+    {TreeTransformToMaster, "Transform to master", ""},
+    {TreeResetTransform, "Reset", ""},
+};
+
+const TreeMenuEntry kModelMenuTail[] = {
+    {TreeSubmenuEnd, "", ""},
+    {TreeModelInfo, "Information...", ""},
+    {TreeAddPoint, "Add point...", ""},
+    {TreeAppendData, "Append data...", ""},
+    {TreeReplaceData, "Replace data...", ""},
+    {TreeSaveModel, "Save as...", ""},
+    {TreeComputeNormals, "Compute normals", ""},
+    {TreeSetGray, "Set to gray", ""},
+    {TreeRevert, "Revert", "Reload the source file"},
+};
+
+const TreeMenuEntry kPointMenu[] = {
+    {TreeEditPoint, "Edit point...", ""},
+    {TreeDeletePoint, "Delete point", ""},
+};
+
+const TreeMenuEntry kImageMenu[] = {
+    {TreeAssumePose, "Assume pose", "Set caver camera to wherever this picture was taken"},
+    {TreeSelectSeen, "Select seen", "Select model points seen by this camera"},
+    {TreeRecolorSeen, "Recolor seen", "Set model color from this camera"},
+    {TreeDeleteInvisible, "Delete invisible", "Delete points not seen by this camera"},
+    {TreeGrayInvisible, "Set invisible to gray", "Set points not seen by this camera to gray"},
+    {TreeImageInfo, "Information...", "Show information on this NVM camera"},
+};
+
+template <size_t N>
+void append(std::vector<TreeMenuEntry>& out, const TreeMenuEntry (&entries)[N]) {
+    out.insert(out.end(), entries, entries + N);
+}
+
+std::string format(const char* fmt, int a, int b = 0) {
+    char text[128];
+    std::snprintf(text, sizeof text, fmt, a, b);
+    return text;
+}
+
+// Commands that take the item's index (a) and nothing else.
+struct IndexCommand {
+    int id;
+    const char* format;
+};
+const IndexCommand kIndexCommands[] = {
+    {TreeDisplayNone, "model %d display none\n"},
+    {TreeDisplayPoints, "model %d display points\n"},
+    {TreeDisplayFaces, "model %d display faces\n"},
+    {TreeDisplayEdges, "model %d display edges\n"},
+    {TreeFitPlane, "model %d selection fit-plane\n"},
+    {TreeResetSelection, "model %d selection reset\n"},
+    {TreeDeleteSelection, "model %d selection delete\n"},
+    {TreeModelInfo, "model %d info\n"},
+    {TreeComputeNormals, "model %d compute-normals\n"},
+    {TreeSetGray, "model %d recolor 192 192 192 255\n"},
+    {TreeResetTransform, "model %d transform matrix x 1 0 0 0 y 0 1 0 0 z 0 0 1 0\n"},
+    {TreeOrderName, "model 0 nvm camera order-by name\n"},
+    {TreeOrderIndex, "model 0 nvm camera order-by index\n"},
+    {TreeOrderSeen, "model 0 nvm camera order-by seen\n"},
+    {TreeOrderDepth, "model 0 nvm camera order-by depth\n"},
+    {TreeOrderDistance, "model 0 nvm camera order-by distance\n"},
+    {TreeImageInfo, "model 0 nvm camera %d diag info\n"},
+    {TreeSelectSeen, "model 0 nvm camera %d reproject mark-projectable\n"},
+    {TreeRecolorSeen, "model 0 nvm camera %d reproject recolor-projectable\n"},
+    {TreeDeleteInvisible, "model 0 nvm camera %d reproject delete-unprojectable\n"},
+    {TreeGrayInvisible, "model 0 nvm camera %d reproject gray-unprojectable\n"},
+};
+
+bool inMenu(const std::vector<TreeMenuEntry>& menu, int id) {
+    return std::any_of(menu.begin(), menu.end(),
+                       [id](const TreeMenuEntry& e) { return e.id == id; });
+}
+
+// Every id the item's kind offers, whichever variant of its menu was shown.
+bool offeredFor(int kind, int id) {
+    if (kind == ItemCategory) return inMenu(treeMenuEntries(kind, true, false), id);
+    if (kind == ItemModel)
+        return inMenu(treeMenuEntries(kind, false, false), id) || id == TreeStopEditing;
+    return inMenu(treeMenuEntries(kind, false, false), id);
+}
+
+bool isOneOf(int id, std::initializer_list<int> ids) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+TreeDialog dialogOf(int id) {
+    switch (id) {
+    case TreeSaveSelection: return TreeDialog::SaveSelection;
+    case TreeAppendData: return TreeDialog::AppendData;
+    case TreeReplaceData: return TreeDialog::ReplaceData;
+    case TreeSaveModel: return TreeDialog::SaveModel;
+    case TreeMatrix: return TreeDialog::Matrix;
+    case TreeAddPoint: return TreeDialog::AddPoint;
+    case TreeEditPoint: return TreeDialog::EditPoint;
+    default: return TreeDialog::None;
+    }
+}
+
+// The state changes that need no command text.
+void changeTreeState(Engine& engine, TreeState& state, int id, const TreeItemRef& item,
+                     TreeOutcome& out) {
+    if (id == TreeSetMaster) state.masterModel = item.index;
+    if (id == TreeEditWithMouse) state.editedModel = item.index;
+    if (id == TreeStopEditing) state.editedModel = -1;
+    if (id == TreeDeletePoint) deleteTreePoint(engine, item.index, item.name);
+    out.resyncModels = isOneOf(id, {TreeSetMaster, TreeEditWithMouse, TreeStopEditing,
+                                    TreeDeletePoint, TreeResync, TreeRevert});
+    out.resyncImages = isOneOf(id, {TreeDeletePoint, TreeResync, TreeOrderName, TreeOrderIndex,
+                                    TreeOrderSeen, TreeOrderDepth, TreeOrderDistance, TreeRevert});
+}
+
+const char* browserTitleOf(int id) {
+    if (id == TreeModelInfo) return "Model information";
+    if (id == TreeImageInfo) return "NVM Camera Information";
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<TreeMenuEntry> treeMenuEntries(int kind, bool imagesItem, bool editing) {
+    std::vector<TreeMenuEntry> menu;
+    switch (kind) {
+    case ItemCategory:
+        append(menu, kCategoryMenu);
+        if (imagesItem) append(menu, kOrderMenu);
+        break;
+    case ItemModel:
+        append(menu, kModelMenuHead);
+        if (editing) menu.push_back({TreeStopEditing, "Stop editing", ""});
+        else menu.push_back({TreeEditWithMouse, "Edit with mouse", ""});
+        append(menu, kModelMenuTail);
+        break;
+    case ItemPoint: append(menu, kPointMenu); break;
+    case ItemImage: append(menu, kImageMenu); break;
+    default: break;
+    }
+    return menu;
+}
+
+velModel* treeModel(const Engine& engine, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= engine.models.size()) return nullptr;
+    return engine.models[static_cast<size_t>(index)].get();
+}
+
+bool treeItemCurrent(const Engine& engine, const TreeItemRef& item) {
+    switch (item.kind) {
+    case ItemCategory: return true;
+    case ItemModel: return treeModel(engine, item.index) != nullptr;
+    case ItemPoint: {
+        const velModel* m = treeModel(engine, item.index);
+        return m && m->savedPoints.count(item.name) != 0;
+    }
+    case ItemImage: return treeCameraCurrent(engine, item.index, item.cameraName);
+    default: return false;
+    }
+}
+
+std::vector<std::string> treeCommandTexts(int id, int a, int masterModel,
+                                          const std::string& fileName) {
+    for (const IndexCommand& c : kIndexCommands)
+        if (c.id == id) return {format(c.format, a)};
+    if (id == TreeTransformToMaster) return {format("model %d transform to %d\n", a, masterModel)};
+    if (id == TreeRevert) return {format("model %d load from ", a) + fileName + "\n"};
+    if (id == TreeAssumePose)
+        return {format("model 0 nvm camera %d see\n", a), "view switch caver\n"};
+    return {};
+}
+
+TreeOutcome runTreeMenuCommand(Engine& engine, TreeState& state, int id, const TreeItemRef& item) {
+    TreeOutcome out;
+    if (!offeredFor(item.kind, id)) return out;
+    if (!treeItemCurrent(engine, item)) {
+        out.resyncModels = out.resyncImages = true;
+        return out;
+    }
+    // A master chosen before models went away falls back to model 0.
+    if (id == TreeTransformToMaster && treeModel(engine, state.masterModel) == nullptr)
+        state.masterModel = 0;
+    const int a = item.kind == ItemCategory ? 0 : item.index;
+    const velModel* model = item.kind == ItemImage ? nullptr : treeModel(engine, a);
+    const std::string fileName = model ? model->fileName : std::string();
+    for (const std::string& text : treeCommandTexts(id, a, state.masterModel, fileName))
+        out.output = engine.runFormatted("%s", text.c_str());
+    changeTreeState(engine, state, id, item, out);
+    out.dialog = dialogOf(id);
+    out.browserTitle = browserTitleOf(id);
+    return out;
+}
+
+bool pointNameUsable(const std::string& name) {
+    return !name.empty() && name.find_first_of(" \t\r\n") == std::string::npos;
+}
+
+bool addTreePoint(Engine& engine, int model, const std::string& name, const velGenericPoint& p) {
+    velModel* m = treeModel(engine, model);
+    if (!m || !pointNameUsable(name)) return false;
+    setSavedPoint(*m, name, p.x, p.y, p.z);
+    engine.redraw = 1;
+    return true;
+}
+
+bool editTreePoint(Engine& engine, int model, const std::string& oldName,
+                   const std::string& newName, const velGenericPoint& p) {
+    velModel* m = treeModel(engine, model);
+    if (!m || !pointNameUsable(newName) || m->savedPoints.count(oldName) == 0) return false;
+    deleteSavedPoint(*m, oldName);
+    setSavedPoint(*m, newName, p.x, p.y, p.z);
+    engine.redraw = 1;
+    return true;
+}
+
+bool deleteTreePoint(Engine& engine, int model, const std::string& name) {
+    velModel* m = treeModel(engine, model);
+    if (!m || m->savedPoints.count(name) == 0) return false;
+    deleteSavedPoint(*m, name);
+    engine.redraw = 1;
+    return true;
+}
+
+bool applyTreeMatrix(Engine& engine, int model, const float working[16], bool compose) {
+    velModel* m = treeModel(engine, model);
+    if (!m) return false;
+    if (compose) multiplyMatrix(m->affineMatrix, working);
+    else std::copy(working, working + 16, m->affineMatrix);
+    engine.redraw = 1;
+    return true;
+}
+
+void describeTreeItem(Engine& engine, const TreeItemRef& item) {
+    if (!treeItemCurrent(engine, item)) return;
+    if (item.kind == ItemImage) {
+        describeTreeCamera(engine, item.index);
+        return;
+    }
+    velModel* model = treeModel(engine, item.index);
+    if (!model) return;
+    if (item.kind == ItemModel) {
+        engine.setStatus("Model %d: %d points, %d triangles", item.index,
+                         static_cast<int>(model->vertexCount), static_cast<int>(model->faceCount));
+    } else if (item.kind == ItemPoint) {
+        const velGenericPoint& p = model->savedPoints.at(item.name);
+        const float in[3] = {p.x, p.y, p.z};
+        float real[3];
+        transformPoint(model->affineMatrix, in, real);
+        engine.setStatus("Point %s: model (%.2f %.2f %.2f), real (%.2f %.2f %.2f)",
+                         item.name.c_str(), p.x, p.y, p.z, real[0], real[1], real[2]);
+        model->markerPoint.x = p.x;
+        model->markerPoint.y = p.y;
+        model->markerPoint.z = p.z;
+        model->markerPoint.valid = 1;
+        engine.redraw = 1;
+    }
+}
+
+std::vector<std::string> activationTexts(const TreeItemRef& item) {
+    if (item.kind == ItemPoint)
+        return {format("model %d point ", item.index) + item.name + " see\n",
+                "view switch caver\n"};
+    if (item.kind == ItemImage)
+        return {format("model 0 nvm camera %d set-active\n", item.index), "view switch nvmcam\n"};
+    return {};
+}
+
+void activateTreeItem(Engine& engine, const TreeItemRef& item) {
+    if (!treeItemCurrent(engine, item)) return;
+    for (const std::string& text : activationTexts(item)) engine.runFormatted("%s", text.c_str());
+}
+
+std::string modelItemLabel(const Engine& engine, int index, int editedModel) {
+    const velModel* m = treeModel(engine, index);
+    if (!m) return {};
+    std::string label(m->displayName);
+    if (index == editedModel) label += " (editing)";
+    return label;
+}
