@@ -28,8 +28,8 @@ void addModel(Box& box, const velModel& m) {
         if (m.vertexFlags && (m.vertexFlags[i] & kVertexDeleted) != 0) continue;
         const VertexRecord& v = m.vertices[i];
         for (int k = 0; k < 3; ++k) {
-            const double w = double{a[k]} * v.x + double{a[4 + k]} * v.y + double{a[8 + k]} * v.z +
-                             a[12 + k];
+            const double w =
+                double{a[k]} * v.x + double{a[4 + k]} * v.y + double{a[8 + k]} * v.z + a[12 + k];
             if (!std::isfinite(w)) continue;
             box.lo[k] = std::min(box.lo[k], w);
             box.hi[k] = std::max(box.hi[k], w);
@@ -72,7 +72,8 @@ std::string fitToModelsText(const Engine& engine) {
     // A single point still gets a view of a metre around it.
     radius = std::max(std::sqrt(radius), 0.5) * kMargin;
     const double yaw = std::isfinite(r.yaw) ? r.yaw : 0.0;
-    const double pitch = std::clamp(std::isfinite(r.pitch) ? double{r.pitch} : 0.0, -kMaxPitch, kMaxPitch);
+    const double pitch =
+        std::clamp(std::isfinite(r.pitch) ? double{r.pitch} : 0.0, -kMaxPitch, kMaxPitch);
     const double distance = radius / std::sin(halfOpening(r));
     const double dir[3] = {std::cos(yaw) * std::cos(pitch), std::sin(pitch),
                            std::sin(yaw) * std::cos(pitch)};

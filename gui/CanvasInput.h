@@ -70,7 +70,7 @@ private:
     int heldKey_ = 0;
     double stepClock_ = 0.0;  // time up to which held-key steps were given
     DragButton drag_ = DragButton::None;
-    bool chord_ = false;      // both buttons, or the middle one: motion is discarded
+    bool chord_ = false;  // both buttons, or the middle one: motion is discarded
     int pressX_ = 0, pressY_ = 0;
     int lastX_ = 0, lastY_ = 0;
     int dx_ = 0, dy_ = 0;

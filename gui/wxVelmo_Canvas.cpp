@@ -56,11 +56,10 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Canvas, wxGLCanvas)
     EVT_LEFT_UP(wxVelmo_Canvas::OnLeftUp)
     EVT_RIGHT_UP(wxVelmo_Canvas::OnRightUp)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-wxVelmo_Canvas::wxVelmo_Canvas(wxWindow* parent, wxVelmo_Main* owner)
-    : wxGLCanvas(parent, wxID_ANY, kGlAttributes, wxDefaultPosition, wxDefaultSize, 0,
-                 "GL Canvas"),
+    wxVelmo_Canvas::wxVelmo_Canvas(wxWindow* parent, wxVelmo_Main* owner)
+    : wxGLCanvas(parent, wxID_ANY, kGlAttributes, wxDefaultPosition, wxDefaultSize, 0, "GL Canvas"),
       frame(owner),
       context(new wxGLContext(this)),
       timer(this, kCanvasTimerId) {}
@@ -101,8 +100,8 @@ void wxVelmo_Canvas::Redraw() {
     if (renderer.autoRate == 0) PrepareMoving();
     if (traceEnabled()) {
         char text[160];
-        std::snprintf(text, sizeof text, "at %.0f took %.1f ms level %u elements %.0f",
-                      wallMs(), took, renderer.autoRate, elements);
+        std::snprintf(text, sizeof text, "at %.0f took %.1f ms level %u elements %.0f", wallMs(),
+                      took, renderer.autoRate, elements);
         traceLine("frame: ", text);
     }
 }
@@ -177,8 +176,7 @@ void wxVelmo_Canvas::StepHeldKey(double now) {
 void wxVelmo_Canvas::ApplyDrag(const DragStep& step, double now) {
     if (step.button == DragButton::None) return;
     if (step.dx != 0 || step.dy != 0) detail.moved(now);
-    if (step.button == DragButton::Left)
-        frame->LeftDragAction(step.dx, step.dy, step.shift);
+    if (step.button == DragButton::Left) frame->LeftDragAction(step.dx, step.dy, step.shift);
     else
         frame->RightDragAction(step.x, step.y, step.pressX, step.pressY, step.dx, step.dy,
                                step.shift);

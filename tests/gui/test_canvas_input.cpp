@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "gui/CanvasInput.h"
 #include "engine/DragDispatch.h"
+#include "gui/CanvasInput.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -26,9 +26,9 @@ PointerEvent at(int x, int y, bool left = false, bool right = false, bool shift 
 TEST(CanvasInputTest, HeldKeyStepsByTimeHeldAndStopsWhenFoundUp) {
     CanvasInput in;
     in.keyDown(kUp, 1000);
-    EXPECT_EQ(in.holdSteps(1005, true), 1);   // the first tick always steps
+    EXPECT_EQ(in.holdSteps(1005, true), 1);  // the first tick always steps
     EXPECT_EQ(in.holdSteps(1045, true), 1);
-    EXPECT_EQ(in.holdSteps(1165, true), 3);   // a 120 ms frame: three steps' worth
+    EXPECT_EQ(in.holdSteps(1165, true), 3);  // a 120 ms frame: three steps' worth
     EXPECT_EQ(in.holdSteps(1170, true), 0);
     EXPECT_EQ(in.holdSteps(9000, true), CanvasInput::kMaxSteps);  // a stall is capped
     // The key came up during a frame; repeats queued before the release arrive late.

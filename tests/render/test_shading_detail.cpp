@@ -5,18 +5,19 @@
 #include "render/AutoDetail.h"
 
 using rendertest::Image;
-using rendertest::RenderTest;
 using rendertest::makeModel;
+using rendertest::RenderTest;
 using rendertest::vertex;
 
 namespace {
 
 // A square wall across +x at distance d, turned by `slant` (its far edge pushed back).
 std::unique_ptr<velModel> wall(velRenderer& r, float d, float slant, bool coloured) {
-    auto m = makeModel(r,
-                       {vertex(d, -1, -1, 30, 90, 200), vertex(d, 1, -1 , 30, 90, 200),
-                        vertex(d + slant, 1, 1, 30, 90, 200), vertex(d + slant, -1, 1, 30, 90, 200)},
-                       {{0, 1, 2}, {0, 2, 3}});
+    auto m =
+        makeModel(r,
+                  {vertex(d, -1, -1, 30, 90, 200), vertex(d, 1, -1, 30, 90, 200),
+                   vertex(d + slant, 1, 1, 30, 90, 200), vertex(d + slant, -1, 1, 30, 90, 200)},
+                  {{0, 1, 2}, {0, 2, 3}});
     if (!coloured) {
         m->flags &= ~static_cast<uint32_t>(HasColors);
         r.modelChanged(m.get());
@@ -114,10 +115,10 @@ TEST(AutoDetailChoice, LevelKeepsTheLearntFrameCostWithinBudget) {
     AutoDetail d;
     d.frameDrawn(1e6, 400.0);  // 0.4 us an element, as first guessed
     d.frameDrawn(1e6, 400.0);
-    EXPECT_EQ(d.levelFor(2e5), 0u);           // 80 ms fits
-    EXPECT_EQ(d.levelFor(1e6), 3u);           // a quarter: 100 ms
-    EXPECT_EQ(d.levelFor(1e7), 7u);           // 1/64: 63 ms
-    EXPECT_EQ(d.levelFor(1e12), 16u);         // never past the coarsest level
+    EXPECT_EQ(d.levelFor(2e5), 0u);                        // 80 ms fits
+    EXPECT_EQ(d.levelFor(1e6), 3u);                        // a quarter: 100 ms
+    EXPECT_EQ(d.levelFor(1e7), 7u);                        // 1/64: 63 ms
+    EXPECT_EQ(d.levelFor(1e12), 16u);                      // never past the coarsest level
     for (int i = 0; i < 20; ++i) d.frameDrawn(1e6, 90.0);  // a faster machine
     EXPECT_EQ(d.levelFor(1e6), 0u);
     d.frameDrawn(100, 50.0);  // a frame of fixed costs teaches nothing
