@@ -53,6 +53,10 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Canvas, wxGLCanvas)
     EVT_MOTION(wxVelmo_Canvas::OnMotion)
     EVT_LEFT_DOWN(wxVelmo_Canvas::OnLeftDown)
     EVT_RIGHT_DOWN(wxVelmo_Canvas::OnRightDown)
+    // The toolkit turns the second of two quick presses into a double click and sends no
+    // press for it: it still starts a drag.
+    EVT_LEFT_DCLICK(wxVelmo_Canvas::OnLeftDown)
+    EVT_RIGHT_DCLICK(wxVelmo_Canvas::OnRightDown)
     EVT_LEFT_UP(wxVelmo_Canvas::OnLeftUp)
     EVT_RIGHT_UP(wxVelmo_Canvas::OnRightUp)
 wxEND_EVENT_TABLE()

@@ -124,6 +124,12 @@ case "$line" in
 esac
 length=$(echo "$line" | sed -n 's/^status: Line: \([0-9.]*\) m.*/\1/p')
 [ -n "$length" ] && awk "BEGIN { exit !($length > 1) }" || fail "line length '$length'"
+# A click and at once a drag from the same spot: the toolkit reports the drag's press as
+# a double click, which must still start a drag (half as long: half the line).
+xdotool mousemove $((canvasX - 100)) "$canvasY" click 3 mousedown 3 mousemove "$canvasX" "$canvasY" mouseup 3
+half=$(awk "BEGIN { printf \"%.2f\", $length / 2 }")
+wait_for "status: Line: $half m" "$s1/trace.txt" 10 && pass "a quick second drag measured $half m" \
+    || fail "quick second drag: last status '$(last_status "$s1")'"
 
 # The tree lists the model (expanded at start); selecting it describes it.
 xdotool mousemove $((X + 75)) $((Y + 58)) click 1
