@@ -6,6 +6,8 @@
 
 void setCameraStatus(Engine& engine) {
     const velRenderer& c = *engine.renderer;
-    engine.setStatus("Camera at %f %f %f, looking towards %.1f\u00b0 pitch %+.1f\u00b0", c.x, c.y,
-                     c.z, degrees(c.yaw), degrees(c.pitch));
+    // Real coordinates: the camera is stored relative to the scene origin.
+    engine.setStatus("Camera at %f %f %f, looking towards %.1f\u00b0 pitch %+.1f\u00b0",
+                     toReal(c.x, c.origin.x), toReal(c.y, c.origin.y), toReal(c.z, c.origin.z),
+                     degrees(c.yaw), degrees(c.pitch));
 }

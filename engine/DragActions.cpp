@@ -82,8 +82,9 @@ void markPoints(Engine& engine, float x1, float y1, float x2) {
     m.markerPoint.y = p[1];
     m.markerPoint.z = p[2];
     m.markerPoint.valid = 1;
-    engine.setStatus("Selection: (%.2f, %.2f, %.2f) m, radius %.2f m, points %d", p[0], p[1],
-                     p[2], radius, count);
+    engine.setStatus("Selection: (%.2f, %.2f, %.2f) m, radius %.2f m, points %d",
+                     toReal(p[0], m.origin[0]), toReal(p[1], m.origin[1]),
+                     toReal(p[2], m.origin[2]), radius, count);
     engine.redraw = 1;
 }
 

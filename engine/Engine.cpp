@@ -6,6 +6,7 @@
 
 #include "cli/velCliThread.h"
 #include "engine/MessageLog.h"
+#include "engine/SceneLoad.h"
 #include "model/ModelReaders.h"
 #include "model/velModel.h"
 #include "nvm/NvmModelReader.h"
@@ -39,7 +40,7 @@ std::string Engine::runFormatted(const char* format, ...) {
 
 bool Engine::addModelFromFile(const char* path) {
     auto model = std::make_unique<velModel>(renderer);
-    if (!model->loadFile(path, false, nullptr)) return false;
+    if (!loadIntoScene(*this, *model, path, false, nullptr)) return false;
     models.push_back(std::move(model));
     return true;
 }

@@ -39,9 +39,10 @@ void setCamera(velRenderer& c, const velCliThread& line) {
     auto angle = [](const char* text) {
         return static_cast<float>(std::atof(text) / 180.0 * double(kPi));
     };
-    if (const char* t = tokenTextOr(line, tok::X, nullptr)) c.x = static_cast<float>(std::atof(t));
-    if (const char* t = tokenTextOr(line, tok::Y, nullptr)) c.y = static_cast<float>(std::atof(t));
-    if (const char* t = tokenTextOr(line, tok::Z, nullptr)) c.z = static_cast<float>(std::atof(t));
+    // Typed positions are real; the camera is kept relative to the scene origin.
+    if (const char* t = tokenTextOr(line, tok::X, nullptr)) c.x = toStored(std::atof(t), c.origin.x);
+    if (const char* t = tokenTextOr(line, tok::Y, nullptr)) c.y = toStored(std::atof(t), c.origin.y);
+    if (const char* t = tokenTextOr(line, tok::Z, nullptr)) c.z = toStored(std::atof(t), c.origin.z);
     if (const char* t = tokenTextOr(line, tok::Yaw, nullptr)) c.yaw = angle(t);
     if (const char* t = tokenTextOr(line, tok::Pitch, nullptr)) c.pitch = angle(t);
 }
@@ -63,7 +64,8 @@ bool runCameraBlock(Engine& engine, velCliThread& line) {
     if (!hasToken(line, tok::Camera)) return false;
     velRenderer& c = *engine.renderer;
     if (hasToken(line, tok::Log)) {
-        logLine(0, "camera set %.6f %.6f %.6f %.1f %.1f\n", c.x, c.y, c.z, degrees(c.yaw),
+        logLine(0, "camera set %.6f %.6f %.6f %.1f %.1f\n", toReal(c.x, c.origin.x),
+                toReal(c.y, c.origin.y), toReal(c.z, c.origin.z), degrees(c.yaw),
                 degrees(c.pitch));
         return true;
     }

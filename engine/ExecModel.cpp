@@ -1,5 +1,6 @@
 // The `model` commands: slot rules for load and append, saved points, the editing steps,
 // save, info, display, NVM and normals.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -9,9 +10,11 @@
 #include "engine/ExecutorBlocks.h"
 #include "engine/MessageLog.h"
 #include "engine/ModelEditCommands.h"
+#include "engine/SceneLoad.h"
 #include "engine/TokenReaders.h"
 #include "model/ModelDisplay.h"
 #include "model/ModelInfo.h"
+#include "model/ModelOrigin.h"
 #include "model/OffWriter.h"
 #include "model/SavedPoints.h"
 #include "model/velModel.h"
@@ -29,7 +32,7 @@ void loadIntoSlot(Engine& engine, velCliThread& line, uint32_t slot) {
         engine.models.push_back(std::make_unique<velModel>(engine.renderer));
     velModel& model = *engine.models[slot];
     Rgba rgba{colour[0], colour[1], colour[2], colour[3]};
-    if (model.loadFile(file, hasToken(line, tok::Append), coloured ? &rgba : nullptr))
+    if (loadIntoScene(engine, model, file, hasToken(line, tok::Append), coloured ? &rgba : nullptr))
         engine.redraw = 1;
     else
         line.print("Cannot load model '%s': '%s'\r\n", file, lastError());
@@ -38,8 +41,11 @@ void loadIntoSlot(Engine& engine, velCliThread& line, uint32_t slot) {
 void runPointStep(Engine& engine, velCliThread& line, velModel& model) {
     std::string name = tokenTextOr(line, tok::PointId, "");
     if (hasTokenText(line, tok::PointZ)) {
-        setSavedPoint(model, name, tokenFloat(line, tok::PointX, 0), tokenFloat(line, tok::PointY, 0),
-                      tokenFloat(line, tok::PointZ, 0));
+        // Typed in real coordinates, stored relative to the model origin.
+        auto real = [&](unsigned id) { return std::atof(tokenTextOr(line, id, "0")); };
+        const velGenericPoint p =
+            storedPoint(model, real(tok::PointX), real(tok::PointY), real(tok::PointZ));
+        setSavedPoint(model, name, p.x, p.y, p.z);
     } else if (hasToken(line, tok::Delete)) {
         deleteSavedPoint(model, name);
     } else if (hasToken(line, tok::See)) {

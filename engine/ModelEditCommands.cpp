@@ -8,6 +8,7 @@
 #include "engine/MessageLog.h"
 #include "engine/TokenReaders.h"
 #include "model/ColorFile.h"
+#include "model/ModelOrigin.h"
 #include "model/PlaneFit.h"
 #include "model/Recolor.h"
 #include "model/Selection.h"
@@ -99,9 +100,10 @@ void runTransformCommand(ModelCommandContext& ctx) {
                        tokenFloat(line, tok::TranslateY, 0.0f),
                        tokenFloat(line, tok::TranslateZ, 0.0f));
     if (hasToken(line, tok::Matrix)) {
-        float rows[12];
+        // Typed rows are real; their translation is converted to the stored origins.
+        double rows[12];
         for (unsigned k = 0; k < 12; ++k)
-            rows[k] = tokenFloat(line, tok::MatrixFirst + k, 0.0f);
-        setAffineRows(model, rows);
+            rows[k] = std::atof(tokenTextOr(line, tok::MatrixFirst + k, "0"));
+        setRealMatrixRows(model, rows);
     }
 }

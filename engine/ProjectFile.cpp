@@ -6,6 +6,7 @@
 #include "engine/AngleText.h"
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
+#include "model/ModelOrigin.h"
 #include "model/velModel.h"
 #include "nvm/NvmData.h"
 #include "render/velRenderer.h"
@@ -42,13 +43,15 @@ bool checkFileNames(const Engine& engine) {
 }
 
 // Returns how many saved points were left out because their names cannot be written.
+// Matrices and points are written in real coordinates (see model/SceneOrigin.h).
 int writeModel(std::FILE* f, int i, const velModel& m) {
-    const float* a = m.affineMatrix;
+    double a[12];
+    realMatrixRows(m, a);
     std::fprintf(f, "model %d load from %s\r\n", i, m.fileName.c_str());
     std::fprintf(f,
                  "model %d transform matrix x %.6f %.6f %.6f %.6f y %.6f %.6f %.6f %.6f"
                  " z %.6f %.6f %.6f %.6f\r\n",
-                 i, a[0], a[4], a[8], a[12], a[1], a[5], a[9], a[13], a[2], a[6], a[10], a[14]);
+                 i, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]);
     int leftOut = 0;
     for (const auto& [name, p] : m.savedPoints) {
         if (!fitsWord(name)) {
@@ -57,8 +60,10 @@ int writeModel(std::FILE* f, int i, const velModel& m) {
             ++leftOut;
             continue;
         }
-        std::fprintf(f, "model %d point %s set-to %.6f %.6f %.6f\r\n", i, name.c_str(), p.x, p.y,
-                     p.z);
+        double at[3];
+        realPoint(m, p, at);
+        std::fprintf(f, "model %d point %s set-to %.6f %.6f %.6f\r\n", i, name.c_str(), at[0],
+                     at[1], at[2]);
     }
     // A reloaded mesh can show points and faces at once and is then drawn as points;
     // writing both lines would replay it as faces.
@@ -71,7 +76,8 @@ int writeModel(std::FILE* f, int i, const velModel& m) {
 }
 
 void writeViews(std::FILE* f, const velRenderer& c) {
-    std::fprintf(f, "camera set %.6f %.6f %.6f %.1f %.1f\n", c.x, c.y, c.z, degrees(c.yaw),
+    std::fprintf(f, "camera set %.6f %.6f %.6f %.1f %.1f\n", toReal(c.x, c.origin.x),
+                 toReal(c.y, c.origin.y), toReal(c.z, c.origin.z), degrees(c.yaw),
                  degrees(c.pitch));
     for (int v = 0; v <= ViewNvmcam; ++v) {
         std::fprintf(f, "view zoom %s set-to %.6f\r\n", kViewNames[v], c.views[v].zoom);

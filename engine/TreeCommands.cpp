@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/TreeImages.h"
 #include "model/Geometry.h"
+#include "model/ModelOrigin.h"
 #include "model/SavedPoints.h"
 #include "model/Transform.h"
 #include "model/velModel.h"
@@ -284,11 +285,15 @@ void describeTreeItem(Engine& engine, const TreeItemRef& item) {
                          static_cast<int>(model->vertexCount), static_cast<int>(model->faceCount));
     } else if (item.kind == ItemPoint) {
         const velGenericPoint& p = model->savedPoints.at(item.name);
-        const float in[3] = {p.x, p.y, p.z};
-        float real[3];
-        transformPoint(model->affineMatrix, in, real);
+        // Both in real coordinates (see model/SceneOrigin.h), the placed one in double.
+        double at[3], rows[12], real[3];
+        realPoint(*model, p, at);
+        realMatrixRows(*model, rows);
+        for (int r = 0; r < 3; ++r)
+            real[r] = rows[4 * r] * at[0] + rows[4 * r + 1] * at[1] + rows[4 * r + 2] * at[2] +
+                      rows[4 * r + 3];
         engine.setStatus("Point %s: model (%.2f %.2f %.2f), real (%.2f %.2f %.2f)",
-                         item.name.c_str(), p.x, p.y, p.z, real[0], real[1], real[2]);
+                         item.name.c_str(), at[0], at[1], at[2], real[0], real[1], real[2]);
         model->markerPoint.x = p.x;
         model->markerPoint.y = p.y;
         model->markerPoint.z = p.z;

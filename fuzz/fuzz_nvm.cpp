@@ -58,6 +58,7 @@ void checkRefused(const NvmData& nvm) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static NullRenderer renderer;
+    renderer.origin = SceneOrigin{};  // each input chooses its own scene origin
     static const int fd = memfd_create("fuzz.nvm", 0);
     static char path[64];
     if (!path[0]) std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
@@ -74,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetLog();
     velModel model(&renderer);
     if (loadNvmModel(model, path, false))
-        require(model.nvm && model.vertexCount == model.nvm->pointCount);
+        require(model.nvm && model.vertexCount == model.nvm->pointCount &&
+                model.nvm->origin[0] == model.origin[0] && model.nvm->origin[1] == model.origin[1] &&
+                model.nvm->origin[2] == model.origin[2]);
     else
         require(lastError()[0] != 0 && !model.nvm);
     return 0;

@@ -13,6 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static NullRenderer renderer;
+    renderer.origin = SceneOrigin{};  // each input chooses its own scene origin
     const char* text = reinterpret_cast<const char*>(data);
     const Rgba colour{200, 100, 50, static_cast<uint8_t>(size)};
     velModel model(&renderer);

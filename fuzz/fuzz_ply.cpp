@@ -12,6 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static NullRenderer renderer;
+    renderer.origin = SceneOrigin{};  // each input chooses its own scene origin
     const Rgba colour{10, 20, 30, static_cast<uint8_t>(size)};
     velModel model(&renderer);
     for (bool append : {false, true}) {

@@ -23,6 +23,7 @@ FILE* openBytes(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static NullRenderer renderer;
+    renderer.origin = SceneOrigin{};  // each input chooses its own scene origin
     int code = 0;
     if (SurvexImage* image = openImage(openBytes(data, size), std::fclose, "fuzz.3d", &code)) {
         ImagePoint p;

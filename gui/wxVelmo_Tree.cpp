@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
+#include "engine/SceneLoad.h"
 #include "gui/GuiPch.h"
 #include "gui/wxVelmo_Console.h"
 #include "gui/wxVelmo_EditDialogs.h"
@@ -218,7 +219,7 @@ void wxVelmo_Tree::LoadData(bool append) {
     const std::string path = askPath(this, "Open model file", kDataWildcard, false);
     velModel* model = treeModel(*engine, currentItem.index);
     if (path.empty() || !model) return;
-    if (model->loadFile(path.c_str(), append, nullptr)) engine->redraw = 1;
+    if (loadIntoScene(*engine, *model, path.c_str(), append, nullptr)) engine->redraw = 1;
     else engine->setStatus("Cannot load model '%s': '%s'", path.c_str(), lastError());
 }
 

@@ -28,8 +28,10 @@ inline int digitValue(char c) {
 // magnitude, zero for too small.
 float outOfRangeFloat(const char* begin, const char* end, bool negative);
 
-// A decimal or "0x" hexadecimal float with optional sign, as the C library reads it.
-inline const char* parseFloat(const char* p, const char* end, float& value) {
+// A decimal or "0x" hexadecimal float with optional sign, as the C library reads it;
+// T is float, or double where a coordinate must keep more digits than a float holds.
+template <typename T>
+inline const char* parseNumber(const char* p, const char* end, T& value) {
     p = skipBlanks(p, end);
     bool negative = false;
     const char* digits = p;
@@ -44,12 +46,12 @@ inline const char* parseFloat(const char* p, const char* end, float& value) {
         digits += 2;
     }
     if (digits < end && (*digits == '+' || *digits == '-')) return nullptr;
-    float parsed = 0.0f;
+    T parsed = 0;
     auto [next, error] = std::from_chars(digits, end, parsed, format);
     if (error == std::errc::invalid_argument) {
         // "0x" without hexadecimal digits after it reads as the number 0.
         if (format == std::chars_format::hex) {
-            value = negative ? -0.0f : 0.0f;
+            value = negative ? T(-0.0) : T(0.0);
             return digits - 1;
         }
         return nullptr;
@@ -60,6 +62,10 @@ inline const char* parseFloat(const char* p, const char* end, float& value) {
     }
     value = negative ? -parsed : parsed;
     return next;
+}
+
+inline const char* parseFloat(const char* p, const char* end, float& value) {
+    return parseNumber(p, end, value);
 }
 
 // An unsigned integer with automatic base (decimal, "0x" hexadecimal, leading-zero

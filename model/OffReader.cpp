@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/MessageLog.h"
+#include "model/ModelOrigin.h"
 #include "model/ModelReaders.h"
 #include "model/OffLines.h"
 #include "model/MappedFile.h"
@@ -23,14 +24,30 @@ struct Layout {
     unsigned fields() const { return 3 + (colours ? 3 : 0) + (normals ? 3 : 0); }
 };
 
-bool parseVertex(const Line& line, Layout layout, VertexRecord& v) {
+// The three coordinates; with an origin they are read in double and stored relative to
+// it, without one straight to float (one rounding, as the text says).
+const char* parsePosition(const char* p, const char* end, const double* origin, float& x,
+                          float& y, float& z) {
+    if (!origin) {
+        if (!(p = off::parseFloat(p, end, x)) || !(p = off::parseFloat(p, end, y))) return nullptr;
+        return off::parseFloat(p, end, z);
+    }
+    double rx, ry, rz;
+    if (!(p = off::parseNumber(p, end, rx)) || !(p = off::parseNumber(p, end, ry)) ||
+        !(p = off::parseNumber(p, end, rz))) {
+        return nullptr;
+    }
+    x = toStored(rx, origin[0]);
+    y = toStored(ry, origin[1]);
+    z = toStored(rz, origin[2]);
+    return p;
+}
+
+bool parseVertex(const Line& line, Layout layout, const double* origin, VertexRecord& v) {
     const char* p = line.begin;
     const char* end = line.end;
     float x, y, z;
-    if (!(p = off::parseFloat(p, end, x)) || !(p = off::parseFloat(p, end, y)) ||
-        !(p = off::parseFloat(p, end, z))) {
-        return false;
-    }
+    if (!(p = parsePosition(p, end, origin, x, y, z))) return false;
     uint64_t r = 0, g = 0, b = 0;
     if (layout.colours && (!(p = off::parseUnsigned(p, end, r)) ||
                            !(p = off::parseUnsigned(p, end, g)) ||
@@ -202,8 +219,25 @@ private:
         if (layout.normals) model_.flags |= HasNormals;
     }
 
+    // The origin the vertices are stored relative to, or null for zero; the first vertex
+    // line decides it (see SceneOrigin.h).
+    const double* chooseOrigin(const char* p, const char* end, uint32_t vertexCount) {
+        Line line;
+        double x, y, z;
+        const char* q = p;
+        if (vertexCount == 0 || !off::nextLine(q, end, line)) return nullptr;
+        q = line.begin;
+        if (!(q = off::parseNumber(q, line.end, x)) || !(q = off::parseNumber(q, line.end, y)) ||
+            !off::parseNumber(q, line.end, z)) {
+            return nullptr;  // the load fails on this line anyway
+        }
+        const double* origin = originForLoad(model_, appending_, x, y, z);
+        return origin[0] == 0 && origin[1] == 0 && origin[2] == 0 ? nullptr : origin;
+    }
+
     bool readBody(const char*& p, const char* end, Layout layout, Counts counts) {
         const char* shown = shown_;
+        const double* origin = chooseOrigin(p, end, counts.vertices);
         model_.resizeBuffers(oldVertices_ + counts.vertices, oldFaces_ + counts.faces);
         logLine(1, "%s: Reading %d vertexes", shown, static_cast<int>(counts.vertices));
 
@@ -215,7 +249,7 @@ private:
                 uint8_t* marks = flagOut + first;
                 return off::parseRun(from, end, n, release_, [&](const Line& line, uint64_t i) {
                     marks[i] = 0;
-                    return parseVertex(line, layout, records[i]);
+                    return parseVertex(line, layout, origin, records[i]);
                 });
             });
         if (vertices.parsed < counts.vertices) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/MessageLog.h"
+#include "model/SceneOrigin.h"
 
 namespace {
 
@@ -57,7 +58,9 @@ bool saveOff(const velModel& model, const char* fileName, bool selectedOnly) {
     for (uint32_t i = 0; i < model.vertexCount; ++i) {
         if (!written(i)) continue;
         const VertexRecord& v = model.vertices[i];
-        std::fprintf(out, "%.6f %.6f %.6f", v.x, v.y, v.z);
+        // Real coordinates: the model origin is added back in double.
+        std::fprintf(out, "%.6f %.6f %.6f", toReal(v.x, model.origin[0]),
+                     toReal(v.y, model.origin[1]), toReal(v.z, model.origin[2]));
         if (colours) std::fprintf(out, " %d %d %d", v.r, v.g, v.b);
         if (normals) std::fprintf(out, " %.6f %.6f %.6f", v.nx, v.ny, v.nz);
         std::fputc('\n', out);

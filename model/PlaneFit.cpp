@@ -5,6 +5,7 @@
 
 #include "engine/MessageLog.h"
 #include "model/Geometry.h"
+#include "model/SceneOrigin.h"
 #include "model/Svd.h"
 #include "render/velRenderer.h"
 
@@ -81,7 +82,8 @@ bool fitPlane(velModel& model) {
 
     std::vector<float> a = centredRows(model, c);
     model.planeRadius = largestDistance(a);
-    logLine(2, "fitPlane(): Centroid %f %f %f, radius %f", c[0], c[1], c[2],
+    logLine(2, "fitPlane(): Centroid %f %f %f, radius %f", toReal(c[0], model.origin[0]),
+            toReal(c[1], model.origin[1]), toReal(c[2], model.origin[2]),
             double(model.planeRadius));
 
     const size_t m = a.size() / 3;

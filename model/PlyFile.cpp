@@ -101,14 +101,15 @@ int64_t toIndex(double v) {
     return static_cast<int64_t>(v);
 }
 
-void store(PlyTarget target, double v, uint8_t* out) {
-    if (target == PlyTarget::Float32) {
-        float f = toFloat(v);
+void store(const PlySelection& s, double v, uint8_t* out) {
+    if (s.target == PlyTarget::Float32) {
+        float f = toFloat(v - s.shift);
         std::memcpy(out, &f, sizeof f);
     } else {
         *out = toByte(v);
     }
 }
+
 
 bool isBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -332,7 +333,7 @@ struct CopyOp {
     size_t to;
     CopyKind kind;
     PlyType type;
-    PlyTarget target;
+    const PlySelection* selection;
     size_t bytes;  // Copy: runs of properties stored as they are, merged into one
 };
 
@@ -364,14 +365,14 @@ bool PlyFile::readFixedRows(const PlyElement& element, std::span<const PlySelect
         PlyType type = element.properties[s.property].type;
         CopyKind kind = CopyKind::Convert;
         size_t bytes = 0;
-        if (type == PlyType::Float32 && s.target == PlyTarget::Float32) {
+        if (type == PlyType::Float32 && s.target == PlyTarget::Float32 && s.shift == 0.0) {
             kind = swap ? CopyKind::Swap4 : CopyKind::Copy;
             bytes = 4;
         } else if (type == PlyType::UInt8 && s.target == PlyTarget::UInt8) {
             kind = CopyKind::Copy;
             bytes = 1;
         }
-        CopyOp op{offsets[s.property], s.offset, kind, type, s.target, bytes};
+        CopyOp op{offsets[s.property], s.offset, kind, type, &s, bytes};
         // x y z and nx ny nz usually lie side by side in both the row and the record.
         if (!ops.empty() && kind == CopyKind::Copy && ops.back().kind == CopyKind::Copy &&
             ops.back().from + ops.back().bytes == op.from && ops.back().to + ops.back().bytes == op.to) {
@@ -394,7 +395,7 @@ bool PlyFile::readFixedRows(const PlyElement& element, std::span<const PlySelect
                 std::memcpy(dest + op.to, &u, 4);
                 break;
             }
-            case CopyKind::Convert: store(op.target, decode(op.type, in + op.from, swap), dest + op.to); break;
+            case CopyKind::Convert: store(*op.selection, decode(op.type, in + op.from, swap), dest + op.to); break;
             }
         }
     }
@@ -425,7 +426,7 @@ bool PlyFile::readRowsGeneric(const PlyElement& element, std::span<const PlySele
             double v;
             if (!readValue(p.type, v)) return fail("bad or missing value");
             const PlySelection& s = selection[feeds[i]];
-            store(s.target, v, dest + s.offset);
+            store(s, v, dest + s.offset);
         }
         endAsciiLine();
     }
@@ -449,6 +450,17 @@ const char* parseAsciiFloat(const char* t, const char* end, float& v) {
     return endsToken(e, end) ? e : nullptr;
 }
 
+// A coordinate read in double and stored relative to `shift`.
+const char* parseAsciiShifted(const char* t, const char* end, double shift, float& v) {
+    if (*t == '+') ++t;
+    double d = 0;
+    auto [e, ec] = std::from_chars(t, end, d);
+    if (ec == std::errc::result_out_of_range) d = *t == '-' ? -HUGE_VAL : HUGE_VAL;
+    else if (ec != std::errc()) return nullptr;
+    v = toFloat(d - shift);
+    return endsToken(e, end) ? e : nullptr;
+}
+
 const char* parseAsciiByte(const char* t, const char* end, uint8_t& v) {
     if (*t == '+') ++t;
     int i;
@@ -465,7 +477,7 @@ const char* parseAsciiByte(const char* t, const char* end, uint8_t& v) {
     return e2;
 }
 
-enum class AsciiStep : uint8_t { Skip, Float, Byte };
+enum class AsciiStep : uint8_t { Skip, Float, Shifted, Byte };
 
 }  // namespace
 
@@ -477,10 +489,14 @@ bool PlyFile::readAsciiRows(const PlyElement& element, std::span<const PlySelect
     struct Step {
         AsciiStep kind;
         size_t offset;
+        double shift;
     };
-    std::vector<Step> steps(element.properties.size(), Step{AsciiStep::Skip, 0});
-    for (const PlySelection& s : selection)
-        steps[s.property] = {s.target == PlyTarget::Float32 ? AsciiStep::Float : AsciiStep::Byte, s.offset};
+    std::vector<Step> steps(element.properties.size(), Step{AsciiStep::Skip, 0, 0.0});
+    for (const PlySelection& s : selection) {
+        AsciiStep kind = AsciiStep::Byte;
+        if (s.target == PlyTarget::Float32) kind = s.shift == 0.0 ? AsciiStep::Float : AsciiStep::Shifted;
+        steps[s.property] = {kind, s.offset, s.shift};
+    }
     const char* p = reinterpret_cast<const char*>(data_) + pos_;
     const char* end = reinterpret_cast<const char*>(data_) + size_;
     auto stop = [&](const char* at, const char* why) {
@@ -496,6 +512,12 @@ bool PlyFile::readAsciiRows(const PlyElement& element, std::span<const PlySelect
             case AsciiStep::Float: {
                 float v;
                 next = parseAsciiFloat(p, end, v);
+                std::memcpy(dest + step.offset, &v, sizeof v);
+                break;
+            }
+            case AsciiStep::Shifted: {
+                float v;
+                next = parseAsciiShifted(p, end, step.shift, v);
                 std::memcpy(dest + step.offset, &v, sizeof v);
                 break;
             }
@@ -540,6 +562,28 @@ bool PlyFile::readListInstance(const PlyElement& element, int listProperty,
     }
     endAsciiLine();
     return true;
+}
+
+bool PlyFile::peekFirst(const PlyElement& element, std::span<const int> wanted, double* values) {
+    const size_t start = pos_;
+    const std::string error = error_;
+    bool ok = element.count > 0;
+    for (size_t i = 0; ok && i < element.properties.size(); ++i) {
+        const PlyProperty& p = element.properties[i];
+        if (p.isList) {
+            double n;
+            ok = readValue(p.countType, n) && n >= 0 && n <= 1e9;
+            for (uint64_t k = 0; ok && k < static_cast<uint64_t>(n); ++k) ok = skipValue(p.type);
+            continue;
+        }
+        double v = 0;
+        ok = readValue(p.type, v);
+        for (size_t w = 0; w < wanted.size(); ++w)
+            if (wanted[w] == static_cast<int>(i)) values[w] = v;
+    }
+    pos_ = start;
+    error_ = error;
+    return ok;
 }
 
 bool PlyFile::skipElement(const PlyElement& element) {

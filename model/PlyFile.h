@@ -35,11 +35,13 @@ struct PlyElement {
 };
 
 // One scalar property to store: converted to `target` and written `offset` bytes into
-// each destination record.
+// each destination record. A Float32 target has `shift` subtracted in double first (an
+// origin that keeps large coordinates exact in a float).
 struct PlySelection {
     int property;
     PlyTarget target;
     size_t offset;
+    double shift = 0.0;
 };
 
 size_t plyTypeSize(PlyType type);
@@ -82,6 +84,10 @@ public:
     // (or none when it is -1) are stored into `values`. False on bad data.
     bool readListInstance(const PlyElement& element, int listProperty,
                           std::vector<int64_t>& values);
+
+    // Values of the scalar properties `wanted` in the first instance of `element` (the next
+    // one in the file), read without moving on. False when that instance cannot be read.
+    bool peekFirst(const PlyElement& element, std::span<const int> wanted, double* values);
 
     // Steps over every instance of `element`.
     bool skipElement(const PlyElement& element);

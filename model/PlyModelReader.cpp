@@ -10,6 +10,7 @@
 #include "model/PlyModelReader.h"
 #include "model/velModel.h"
 
+#include "model/ModelOrigin.h"
 #include "model/ModelReaders.h"
 
 namespace {
@@ -50,6 +51,22 @@ std::vector<PlySelection> selectVertexProperties(const PlyElement& element, uint
     return selection;
 }
 
+// Positions go in relative to the model origin, which the first vertex decides (see
+// SceneOrigin.h); the selection entries of x, y and z get it as their shift.
+void applyOrigin(velModel& model, PlyFile& ply, const PlyElement& element, bool appending,
+                 std::vector<PlySelection>& selection) {
+    const int axes[3] = {element.find("x"), element.find("y"), element.find("z")};
+    double first[3] = {0, 0, 0};
+    if (axes[0] < 0 || axes[1] < 0 || axes[2] < 0 || !ply.peekFirst(element, axes, first))
+        return;
+    const double* origin = originForLoad(model, appending, first[0], first[1], first[2]);
+    for (PlySelection& s : selection) {
+        for (int k = 0; k < 3; ++k)
+            if (s.property == axes[k] && !element.properties[size_t(axes[k])].isList)
+                s.shift = origin[k];
+    }
+}
+
 bool readVertices(velModel& model, PlyFile& ply, const PlyElement& element, uint32_t oldV,
                   const Rgba* colour) {
     if (!ply.mayHold(element) ||
@@ -58,6 +75,7 @@ bool readVertices(velModel& model, PlyFile& ply, const PlyElement& element, uint
     model.resizeBuffers(oldV + static_cast<uint32_t>(element.count), model.faceCount);
     uint32_t fileFlags = 0;
     std::vector<PlySelection> selection = selectVertexProperties(element, fileFlags);
+    applyOrigin(model, ply, element, oldV > 0, selection);
     model.flags |= fileFlags;
     if (element.count) std::memset(model.vertexFlags + oldV, 0, element.count);
     if (!ply.readRecords(element, selection, model.vertices + oldV, sizeof(VertexRecord)))

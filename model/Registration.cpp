@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/MessageLog.h"
+#include "model/SceneOrigin.h"
 #include "model/Svd.h"
 
 namespace {
@@ -64,30 +65,53 @@ float determinant(const float m[9]) {
            m[2] * (m[3] * m[7] - m[4] * m[6]);
 }
 
-void writeResult(const float* m) {
+// Between real positions the fitted matrix's translation gains o_target - L * o_source
+// (row r of it returned here; zero when both origins are).
+double originShift(const float* m, const PointOrigins& o, int r) {
+    const double* s = o.source;
+    if (s[0] == 0 && s[1] == 0 && s[2] == 0) return o.target[r];
+    double moved = 0;
+    for (int c = 0; c < 3; ++c) moved += double(m[4 * c + r]) * s[c];
+    return o.target[r] - moved;
+}
+
+void realTranslation(const float* m, const PointOrigins& o, double t[3]) {
+    for (int r = 0; r < 3; ++r) t[r] = toReal(double(m[12 + r]), originShift(m, o, r));
+}
+
+void writeResult(const float* m, const PointOrigins& o) {
+    double t[3];
+    realTranslation(m, o, t);
     for (int r = 0; r < 3; ++r)
         std::fprintf(stderr, "%c' = %f*x %+f*y %+f*z %+f\r\n", "xyz"[r], m[r], m[4 + r],
-                     m[8 + r], m[12 + r]);
+                     m[8 + r], t[r]);
     std::fprintf(stderr,
                  "model 0 transform matrix x %f %f %f %f y %f %f %f %f z %f %f %f %f\r\n",
-                 m[0], m[4], m[8], m[12], m[1], m[5], m[9], m[13], m[2], m[6], m[10], m[14]);
+                 m[0], m[4], m[8], t[0], m[1], m[5], m[9], t[1], m[2], m[6], m[10], t[2]);
+}
+
+void logPoints(const char* format, const std::vector<velGenericPoint>& points,
+               const double o[3]) {
+    for (size_t j = 0; j < points.size(); ++j)
+        logLine(2, format, int(j), toReal(points[j].x, o[0]), toReal(points[j].y, o[1]),
+                toReal(points[j].z, o[2]));
 }
 
 }  // namespace
 
 std::unique_ptr<float[]> findBetween(std::vector<velGenericPoint> pa,
-                                     std::vector<velGenericPoint> pb) {
+                                     std::vector<velGenericPoint> pb, const PointOrigins& o) {
     const size_t n = pa.size();
     if (n < 3 || pb.size() != n) return nullptr;
 
-    for (size_t j = 0; j < n; ++j)
-        logLine(2, "findBetween(): Pa[%d] = (%f, %f, %f)", int(j), pa[j].x, pa[j].y, pa[j].z);
-    for (size_t j = 0; j < n; ++j)
-        logLine(2, "findBetween(): Pb[%d] = (%f, %f, %f)", int(j), pb[j].x, pb[j].y, pb[j].z);
+    logPoints("findBetween(): Pa[%d] = (%f, %f, %f)", pa, o.source);
+    logPoints("findBetween(): Pb[%d] = (%f, %f, %f)", pb, o.target);
 
     const Vec3 ca = centroid(pa), cb = centroid(pb);
-    logLine(2, "findBetween(): Centroid ca = (%f, %f, %f)", ca.x, ca.y, ca.z);
-    logLine(2, "findBetween(): Centroid cb = (%f, %f, %f)", cb.x, cb.y, cb.z);
+    logLine(2, "findBetween(): Centroid ca = (%f, %f, %f)", toReal(ca.x, o.source[0]),
+            toReal(ca.y, o.source[1]), toReal(ca.z, o.source[2]));
+    logLine(2, "findBetween(): Centroid cb = (%f, %f, %f)", toReal(cb.x, o.target[0]),
+            toReal(cb.y, o.target[1]), toReal(cb.z, o.target[2]));
 
     const float s = summedDistance(pb, cb) / summedDistance(pa, ca);
     logLine(2, "findBetween(): Scale between models = %f", s);
@@ -126,9 +150,6 @@ std::unique_ptr<float[]> findBetween(std::vector<velGenericPoint> pa,
         for (int k = 0; k < 3; ++k) moved += Wide(s * rot[3 * r + k]) * cav[k];
         t[r] = cbv[r] - moved;
     }
-    logLine(2, "findBetween(): Transform T = %f\t%f\t%f", double(t[0]), double(t[1]),
-            double(t[2]));
-
     std::unique_ptr<float[]> m(new float[16]);
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) m[4 * c + r] = s * rot[3 * r + c];
@@ -136,6 +157,8 @@ std::unique_ptr<float[]> findBetween(std::vector<velGenericPoint> pa,
         m[4 * r + 3] = 0.0f;
     }
     m[15] = 1.0f;
+    logLine(2, "findBetween(): Transform T = %f\t%f\t%f", toReal(t[0], originShift(m.get(), o, 0)),
+            toReal(t[1], originShift(m.get(), o, 1)), toReal(t[2], originShift(m.get(), o, 2)));
 
     for (size_t j = 0; j < n; ++j) {
         const Wide p[3] = {pa[j].x, pa[j].y, pa[j].z};
@@ -147,12 +170,15 @@ std::unique_ptr<float[]> findBetween(std::vector<velGenericPoint> pa,
         logLine(1,
                 "findBetween(): Point (%f, %f, %f) translates to (%f, %f, %f), should be "
                 "(%f, %f, %f). Distance = %f",
-                pa[j].x, pa[j].y, pa[j].z, double(q[0]), double(q[1]), double(q[2]), pb[j].x,
-                pb[j].y, pb[j].z, double(std::sqrt(dx * dx + dy * dy + dz * dz)));
+                toReal(pa[j].x, o.source[0]), toReal(pa[j].y, o.source[1]),
+                toReal(pa[j].z, o.source[2]), toReal(q[0], o.target[0]),
+                toReal(q[1], o.target[1]), toReal(q[2], o.target[2]),
+                toReal(pb[j].x, o.target[0]), toReal(pb[j].y, o.target[1]),
+                toReal(pb[j].z, o.target[2]), double(std::sqrt(dx * dx + dy * dy + dz * dz)));
     }
 
     for (int i = 0; i < 16; ++i)
         if (!std::isfinite(m[i])) return nullptr;  // coincident source points: no fit
-    writeResult(m.get());
+    writeResult(m.get(), o);
     return m;
 }

@@ -6,9 +6,16 @@
 
 #include "model/ModelTypes.h"
 
-// Returns a 4x4 column-major matrix M with M * source[j] ~ target[j], or nothing when
-// there are fewer than three pairs, the lists differ in length, or the points allow no
-// finite fit (all source points at one place). Logs its working at levels 1 and 2 and
-// writes the result to standard error.
+// The origins the source and target points are stored relative to (see SceneOrigin.h).
+struct PointOrigins {
+    double source[3] = {0, 0, 0};
+    double target[3] = {0, 0, 0};
+};
+
+// Returns a 4x4 column-major matrix M with M * source[j] ~ target[j] (stored values), or
+// nothing when there are fewer than three pairs, the lists differ in length, or the
+// points allow no finite fit (all source points at one place). Logs its working at
+// levels 1 and 2 and writes the result to standard error, both in real coordinates.
 std::unique_ptr<float[]> findBetween(std::vector<velGenericPoint> source,
-                                     std::vector<velGenericPoint> target);
+                                     std::vector<velGenericPoint> target,
+                                     const PointOrigins& origins = {});

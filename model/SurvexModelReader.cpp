@@ -10,6 +10,7 @@
 #include "model/SurvexModelReader.h"
 #include "model/velModel.h"
 
+#include "model/ModelOrigin.h"
 #include "model/ModelReaders.h"
 
 namespace {
@@ -22,6 +23,12 @@ std::string savedPointName(std::string name) {
     for (char& c : name)
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') c = '.';
     return name;
+}
+
+// Survey axes (east, north, up) to the model's (north, up, east), y being up, relative
+// to the model origin (which the file's first position decides, see SceneOrigin.h).
+velGenericPoint modelPoint(const ImagePoint& p, const double origin[3]) {
+    return {toStored(p.y, origin[0]), toStored(p.z, origin[1]), toStored(p.x, origin[2])};
 }
 
 // The reader's error code in words, logged on the line after the message that gives the
@@ -49,18 +56,25 @@ struct Growth {
     uint32_t faces;
     uint32_t vertexRoom;
     uint32_t faceRoom;
+    bool appending;
+    const double* origin = nullptr;
+
+    const double* originFor(const ImagePoint& p) {
+        if (!origin) origin = originForLoad(model, appending, p.y, p.z, p.x);
+        return origin;
+    }
 
     void addVertex(const ImagePoint& p) {
         if (vertices == vertexRoom) {
             vertexRoom += kGrowStep;
             model.resizeBuffers(vertexRoom, faceRoom);
         }
+        const velGenericPoint at = modelPoint(p, originFor(p));
         VertexRecord& v = model.vertices[vertices];
         v = VertexRecord{};
-        // Survey axes (east, north, up) to the model's (north, up, east), y being up.
-        v.x = static_cast<float>(p.y);
-        v.y = static_cast<float>(p.z);
-        v.z = static_cast<float>(p.x);
+        v.x = at.x;
+        v.y = at.y;
+        v.z = at.z;
         v.r = 255;
         v.g = 0;
         v.b = 255;
@@ -110,7 +124,8 @@ bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* n
     model.flags &= ~uint32_t(ShowPoints | ShowFaces | HasNormals);
     model.flags |= HasColors | ShowEdges;
     const uint32_t startVertices = model.vertexCount;
-    Growth grow{model, startVertices, model.faceCount, startVertices, model.faceCount};
+    Growth grow{model, startVertices, model.faceCount, startVertices, model.faceCount,
+                appending && startVertices > 0};
     ImagePoint point;
     while (true) {
         int item = readItem(image, &point);
@@ -130,8 +145,7 @@ bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* n
             grow.addVertex(point);
             if (joins) grow.addLeg();
         } else if (item == ImgLabel) {
-            model.savedPoints[savedPointName(image->label)] = {
-                static_cast<float>(point.y), static_cast<float>(point.z), static_cast<float>(point.x)};
+            model.savedPoints[savedPointName(image->label)] = modelPoint(point, grow.originFor(point));
         }
     }
     grow.trim();

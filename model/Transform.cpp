@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/Geometry.h"
+#include "model/ModelOrigin.h"
 #include "model/Registration.h"
 #include "model/SceneCamera.h"
 
@@ -93,6 +94,29 @@ void setAffineRows(velModel& model, const float rows[12]) {
     m[15] = 1.0f;
 }
 
+namespace {
+
+// The fit F maps stored source points to stored target points. The target is taken as
+// placed by the identity in real coordinates, so the stored matrix becomes
+// T(o_target - o_scene) * F, composed as T(o_target - o_scene) * F * T(o_scene - o_model)
+// after the current one; the translations are folded into F in double.
+void placeFitted(velModel& model, float f[16], const double targetOrigin[3], bool compose) {
+    const SceneOrigin& scene = sceneOriginOf(model);
+    const double sceneAt[3] = {scene.x, scene.y, scene.z};
+    for (int r = 0; r < 3; ++r) {
+        double shift = targetOrigin[r] - sceneAt[r];
+        if (compose)
+            for (int c = 0; c < 3; ++c) shift += double(f[4 * c + r]) * (sceneAt[c] - model.origin[c]);
+        if (shift != 0.0) f[12 + r] = float(double(f[12 + r]) + shift);
+    }
+    if (compose)
+        multiplyMatrix(model.affineMatrix, f);
+    else
+        std::copy(f, f + 16, model.affineMatrix);
+}
+
+}  // namespace
+
 bool transformTo(velModel& model, const velModel& target, bool compose) {
     std::vector<velGenericPoint> source, destination;
     for (const auto& [name, point] : model.savedPoints) {
@@ -102,11 +126,12 @@ bool transformTo(velModel& model, const velModel& target, bool compose) {
         destination.push_back(match->second);
     }
     if (source.size() < 3) return false;
-    std::unique_ptr<float[]> fitted = findBetween(std::move(source), std::move(destination));
+    PointOrigins origins;
+    std::copy(model.origin, model.origin + 3, origins.source);
+    std::copy(target.origin, target.origin + 3, origins.target);
+    std::unique_ptr<float[]> fitted =
+        findBetween(std::move(source), std::move(destination), origins);
     if (!fitted) return false;
-    if (compose)
-        multiplyMatrix(model.affineMatrix, fitted.get());
-    else
-        std::copy(fitted.get(), fitted.get() + 16, model.affineMatrix);
+    placeFitted(model, fitted.get(), target.origin, compose);
     return true;
 }

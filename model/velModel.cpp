@@ -51,6 +51,12 @@ void resizeArray(T*& array, size_t oldCount, size_t newCount) {
 }  // namespace
 
 velModel::velModel(velRenderer* r) : renderer(r) {
+    // An empty model sits at the scene origin, so that its identity matrix is the real one.
+    if (r) {
+        origin[0] = r->origin.x;
+        origin[1] = r->origin.y;
+        origin[2] = r->origin.z;
+    }
     setIdentity(affineMatrix);
     setIdentity(modelviewMatrix);
 }

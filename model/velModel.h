@@ -40,7 +40,7 @@ public:
     // --- fields ----------------------------------------------------------------------
     std::string_view displayName;  // view into fileName after its last backslash
     std::string fileName;
-    float affineMatrix[16];        // column-major, model to world
+    float affineMatrix[16];        // column-major, stored model to scene (see SceneOrigin.h)
     float modelviewMatrix[16];     // saved by the renderer at its last draw
     uint32_t vertexCount = 0;
     uint32_t faceCount = 0;
@@ -65,6 +65,9 @@ public:
     float dip = 0;
     float dipDir = 0;
     uint8_t planeValid = 0;
+    // What the stored vertices, saved points and plane centre are relative to: zero, or
+    // the scene origin for a file with large coordinates (see SceneOrigin.h).
+    double origin[3] = {0, 0, 0};
 
 private:
     void updateDisplayName();

@@ -149,6 +149,11 @@ struct NvmData {
     NvmCamera* activeCameraPtr = nullptr;    // null until set-active
     velRenderer* renderer = nullptr;
     DisplayListHandle* overlay = nullptr;    // overlay display list, renderer-made
+    // Camera centres and points are stored relative to this, their model's origin (see
+    // model/SceneOrigin.h); set before a load. A load as a model lets the file's first
+    // position choose it instead.
+    double origin[3] = {0, 0, 0};
+    bool choosesOrigin = false;
 };
 
 // Reads reconstruction modelIndex (0 = the first) of the NVM file at path (UTF-8) into

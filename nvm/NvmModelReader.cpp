@@ -3,11 +3,13 @@
 // already has one.
 #include "nvm/NvmModelReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
 
 #include "engine/MessageLog.h"
+#include "model/ModelOrigin.h"
 #include "nvm/NvmData.h"
 
 namespace {
@@ -30,11 +32,17 @@ void copyPoints(velModel& model, const NvmData& nvm, uint32_t first) {
 
 bool loadNvmModel(velModel& model, const char* fileName, bool append) {
     auto nvm = std::make_unique<NvmData>(&model, model.renderer);
+    // An append is read relative to the model's origin; a fresh load lets the file choose
+    // one, which the model takes only once the file has been read.
+    const bool appendsData = append && (model.flags & Loaded);
+    std::copy(model.origin, model.origin + 3, nvm->origin);
+    nvm->choosesOrigin = !appendsData;
     if (!loadNvm(*nvm, fileName, 0)) return false;
     const bool appending = model.setFileName(fileName, append);
     if (!appending) {
         logLine(1, "Deleting old model data");
         model.freeData();
+        adoptModelOrigin(model, nvm->origin);
     }
     const uint32_t old = model.vertexCount;
     if (nvm->pointCount > std::numeric_limits<uint32_t>::max() - old) {
@@ -55,6 +63,8 @@ bool loadNvmModel(velModel& model, const char* fileName, bool append) {
 bool loadModelNvm(velModel& model, velRenderer* renderer, const char* path, int id) {
     model.nvm.reset();
     model.nvm = std::make_unique<NvmData>(&model, renderer);
+    // Cameras and points are in the model's coordinates, stored as its vertices are.
+    std::copy(model.origin, model.origin + 3, model.nvm->origin);
     if (loadNvm(*model.nvm, path, id)) return true;
     model.nvm.reset();
     return false;

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "engine/MessageLog.h"
+#include "model/ModelOrigin.h"
+#include "model/OffNumbers.h"
 #include "nvm/CameraMatrices.h"
 #include "nvm/NvmData.h"
 #include "nvm/NvmFields.h"
@@ -25,6 +27,14 @@ constexpr uint64_t kMaxPoints = 10000000;
 // can take with their line feed: reservations never exceed what the file can hold.
 constexpr uint64_t kMinCameraBytes = 20;
 constexpr uint64_t kMinPointBytes = 14;
+
+// A field that is one finite number as a whole, as NvmFields::number reads it.
+template <typename T>
+bool wholeNumber(std::string_view field, T& value) {
+    if (field.empty()) return false;
+    const char* end = field.data() + field.size();
+    return off::parseNumber(field.data(), end, value) == end && std::isfinite(value);
+}
 
 std::string directoryOf(const std::string& path) {
     size_t cut = path.rfind('\\');
@@ -149,6 +159,27 @@ private:
         return true;
     }
 
+    // Three coordinates stored relative to the reconstruction's origin, which the first
+    // position read picks when the load is a model's own (see model/SceneOrigin.h). On
+    // an axis whose origin is zero the text goes straight to float, as it always did.
+    bool position(NvmFields& fields, float out[3]) {
+        std::string_view text[3];
+        double real[3];
+        for (int k = 0; k < 3; ++k)
+            if (!wholeNumber(text[k] = fields.field(), real[k])) return false;
+        if (nvm_.choosesOrigin && !originPicked_ && nvm_.owner)
+            pickLoadOrigin(*nvm_.owner, real[0], real[1], real[2], nvm_.origin);
+        originPicked_ = true;
+        for (int k = 0; k < 3; ++k) {
+            if (nvm_.origin[k] == 0.0) {
+                if (!wholeNumber(text[k], out[k])) return false;
+            } else if (!std::isfinite(out[k] = toStored(real[k], nvm_.origin[k]))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool readCamera(std::string_view line, unsigned index) {
         NvmFields fields(line);
         NvmCamera camera;
@@ -158,8 +189,7 @@ private:
         float q[4];
         const bool numbers = fields.number(camera.focal) && fields.number(q[0]) &&
                              fields.number(q[1]) && fields.number(q[2]) && fields.number(q[3]) &&
-                             fields.number(camera.centre[0]) && fields.number(camera.centre[1]) &&
-                             fields.number(camera.centre[2]);
+                             position(fields, camera.centre);
         if (!numbers) return false;
         setCameraRotation(camera, q[0], q[1], q[2], q[3]);
         for (float v : camera.rotation)
@@ -168,7 +198,8 @@ private:
             if (!std::isfinite(v)) v = 0;
         if (logLevel() >= 3)
             logLine(3, "Got camera %d: %s (%f, %f, %f)", static_cast<int>(index), camera.fileName.c_str(),
-                    double(camera.centre[0]), double(camera.centre[1]), double(camera.centre[2]));
+                    toReal(camera.centre[0], nvm_.origin[0]), toReal(camera.centre[1], nvm_.origin[1]),
+                    toReal(camera.centre[2], nvm_.origin[2]));
         nvm_.cameras.push_back(std::move(camera));
         return true;
     }
@@ -194,10 +225,14 @@ private:
         NvmFields fields(line);
         NvmPoint point;
         uint64_t rgb[3], n = 0;
-        if (!fields.number(point.x) || !fields.number(point.y) || !fields.number(point.z) ||
+        float xyz[3];
+        if (!position(fields, xyz) ||
             !fields.whole(rgb[0]) || !fields.whole(rgb[1]) || !fields.whole(rgb[2]) ||
             !fields.whole(n))
             return "Incomprehensible point data - cannot get measurement count";
+        point.x = xyz[0];
+        point.y = xyz[1];
+        point.z = xyz[2];
         point.r = static_cast<uint8_t>(rgb[0]);
         point.g = static_cast<uint8_t>(rgb[1]);
         point.b = static_cast<uint8_t>(rgb[2]);
@@ -211,7 +246,8 @@ private:
         point.measurementCount = static_cast<int32_t>(n);
         if (logLevel() >= 3)
             logLine(3, "Got point %d: (%f, %f, %f) w/%d measurements", static_cast<int>(pointIndex),
-                    double(point.x), double(point.y), double(point.z), static_cast<int>(n));
+                    toReal(point.x, nvm_.origin[0]), toReal(point.y, nvm_.origin[1]),
+                    toReal(point.z, nvm_.origin[2]), static_cast<int>(n));
         nvm_.points.push_back(point);
         return nullptr;
     }
@@ -259,6 +295,7 @@ private:
     }
 
     NvmData& nvm_;
+    bool originPicked_ = false;
     NvmLineReader lines_;
     uint64_t fileBytes_;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/SceneCamera.h"
+#include "model/SceneOrigin.h"
 
 class Engine;
 struct ReprojectionParams;
@@ -121,6 +122,8 @@ public:
     // View state.
     ReprojectionParams* reprojection = nullptr;
     ViewParams views[6];
+    // The scene origin in double; the camera (the SceneCamera base) is relative to it.
+    SceneOrigin origin;
     int viewMode = ViewCaver;
     unsigned width = 640, height = 480;
     unsigned nvmOverlayFlags = kNvmOverlayDefault;

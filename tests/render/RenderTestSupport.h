@@ -120,6 +120,7 @@ protected:
         velRenderer& r = *renderer_;
         r.resize(640, 480);
         r.x = r.y = r.z = r.yaw = r.pitch = 0.0f;
+        r.origin = SceneOrigin{};
         for (ViewParams& v : r.views) v = ViewParams{};
         r.views[ViewXsect].clip = 0.15f;
         r.views[ViewNvmcam].zoom = 1.0f;

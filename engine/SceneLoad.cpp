@@ -1,0 +1,65 @@
+#include "engine/SceneLoad.h"
+
+#include <array>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "model/ModelOrigin.h"
+#include "model/velModel.h"
+#include "render/velRenderer.h"
+
+namespace {
+
+using Rows = std::array<double, 12>;
+
+bool sameOrigin(const double a[3], const double b[3]) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+// A scene position (the camera, the dropped light) kept at its real place.
+void keepPlace(float& x, float& y, float& z, const SceneOrigin& before, const SceneOrigin& now) {
+    x = toStored(toReal(x, before.x), now.x);
+    y = toStored(toReal(y, before.y), now.y);
+    z = toStored(toReal(z, before.z), now.z);
+}
+
+// A model whose translation is not zero, other than the one being loaded.
+bool anyMoved(const Engine& engine, const velModel& loading) {
+    for (const auto& m : engine.models) {
+        const float* a = m->affineMatrix;
+        if (m.get() != &loading && (m->flags & Loaded) && (a[12] != 0 || a[13] != 0 || a[14] != 0))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool loadIntoScene(Engine& engine, velModel& model, const char* file, bool append,
+                   const Rgba* colour) {
+    std::vector<Rows> placed(engine.models.size());
+    for (size_t i = 0; i < engine.models.size(); ++i)
+        realMatrixRows(*engine.models[i], placed[i].data());
+    Rows own;
+    realMatrixRows(model, own.data());
+    const double modelBefore[3] = {model.origin[0], model.origin[1], model.origin[2]};
+    const SceneOrigin sceneBefore = sceneOriginOf(model);
+
+    if (engine.renderer) engine.renderer->origin.frozen = anyMoved(engine, model);
+    const bool loaded = model.loadFile(file, append, colour);
+    if (engine.renderer) engine.renderer->origin.frozen = false;
+
+    if (sceneOriginOf(model).chosen != sceneBefore.chosen) {
+        for (size_t i = 0; i < engine.models.size(); ++i)
+            if (engine.models[i].get() != &model)
+                setRealMatrixRows(*engine.models[i], placed[i].data());
+        if (velRenderer* r = engine.renderer) {
+            keepPlace(r->x, r->y, r->z, sceneBefore, r->origin);
+            keepPlace(r->light.lx, r->light.ly, r->light.lz, sceneBefore, r->origin);
+        }
+        setRealMatrixRows(model, own.data());
+    } else if (!sameOrigin(modelBefore, model.origin)) {
+        setRealMatrixRows(model, own.data());
+    }
+    return loaded;
+}

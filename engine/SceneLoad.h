@@ -1,0 +1,12 @@
+#pragma once
+// Loading a file into one of the engine's models while every real position in the scene
+// stays where it was: a load may choose the scene origin or move the model's origin (see
+// model/SceneOrigin.h), and then the stored matrices and the scene camera are re-expressed
+// relative to the new origins.
+#include "model/ModelTypes.h"
+
+class Engine;
+class velModel;
+
+bool loadIntoScene(Engine& engine, velModel& model, const char* file, bool append,
+                   const Rgba* colour);
