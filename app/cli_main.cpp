@@ -7,6 +7,7 @@
 
 #include "app/cli_options.h"
 #include "app/cli_session.h"
+#include "engine/FitToModels.h"
 
 namespace {
 
@@ -44,9 +45,13 @@ int main(int argc, char** argv) {
 
     CliSession session(options);
     if (options.startup) session.engine.runStartupScript();
-    for (const std::string& line : options.lines) {
+    // The fit is made of ordinary command lines, run where --fit stood.
+    const bool fitAfterScripts = options.fit && options.fitAfterLines == 0;
+    for (size_t i = 0; i < options.lines.size(); ++i) {
         if (session.thread.exitRequested) break;
-        session.runLine(line);
+        session.runLine(options.lines[i]);
+        if (options.fit && !fitAfterScripts && i + 1 == options.fitAfterLines)
+            fitToModels(session.engine);
     }
     unsigned missingScripts = 0;
     for (const std::string& script : options.scripts) {
@@ -57,6 +62,7 @@ int main(int argc, char** argv) {
         if (isatty(STDIN_FILENO)) session.runConsole();
         else session.runStream(stdin);
     }
+    if (fitAfterScripts && !session.thread.exitRequested) fitToModels(session.engine);
     const char* projectProblem = nullptr;
     bool incomplete = false;
     if (!options.saveProject.empty() && !session.engine.saveProject(options.saveProject.c_str(), &incomplete))

@@ -12,6 +12,9 @@ const char* const kCliUsage =
     "  --save-project FILE  write the project after the lines and scripts have run\n"
     "  --log-level N        echo log lines of level N or below to stderr (0-3, default 0)\n"
     "  --size WxH           size of the drawing surface in pixels\n"
+    "  --fit                bring all loaded models into view (camera and zooms) once the\n"
+    "                       -c lines before it have run; with no -c line before it, once\n"
+    "                       the scripts have run\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -61,6 +64,9 @@ bool parseCliOptions(int argc, char** argv, CliOptions& o, std::string& error) {
             const char* v = value(a);
             if (!v) return false;
             o.lines.push_back(v);
+        } else if (!std::strcmp(a, "--fit")) {
+            o.fit = true;
+            o.fitAfterLines = o.lines.size();
         } else if (!std::strcmp(a, "--startup")) {
             o.startup = true;
         } else if (!std::strcmp(a, "--save-project")) {

@@ -1,5 +1,6 @@
 #pragma once
 // Command-line options of velmo-cli.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@ struct CliOptions {
     unsigned logLevel = 0;             // --log-level
     unsigned width = 0, height = 0;    // --size WxH, 0 when not given
     bool startup = false;              // --startup
+    bool fit = false;                  // --fit
+    size_t fitAfterLines = 0;          // -c lines given before --fit
     bool help = false;
     bool version = false;
 };

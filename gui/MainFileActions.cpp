@@ -34,8 +34,11 @@ void wxVelmo_Main::OnOpenModel(wxCommandEvent&) {
     const std::string path = askPath(this, "Open model file", kModelWildcard, false);
     if (path.empty()) return;
     InitOutput();
+    ShowBusy(path);
     if (!engine->addModelFromFile(path.c_str()))
         engine->setStatus("Cannot load model '%s': '%s'", path.c_str(), lastError());
+    else
+        engine->setStatus("Loaded %s", path.c_str());
     ResyncTree();
     EnableOpenNvm();
 }

@@ -24,6 +24,7 @@ void wxVelmo_Main::LeftDragAction(int dx, int dy, bool shift) {
 
 void wxVelmo_Main::RightDragAction(int x, int y, int pressX, int pressY, int dx, int dy,
                                    bool shift) {
-    rightDrag(*engine, tree->editedModel, x, y, pressX, pressY, dx, dy, shift,
-              wxGetKeyState(WXK_SHIFT));
+    // The drag's own Shift state serves the photograph tools too: polling it again here
+    // would read a later state when the drag's events are handled late.
+    rightDrag(*engine, tree->editedModel, x, y, pressX, pressY, dx, dy, shift, shift);
 }

@@ -27,8 +27,20 @@ const MenuItemDef kViewItems[] = {
     {34, "Push Xsect\t.", "Push cross section plane to the front", "view offset xsect in\n"},
     {35, "Pull Xsect\t,", "Pull cross section plane back", "view offset xsect out\n"},
     {0, nullptr, nullptr, nullptr},
+};
+
+// Message log stays the menu's last item.
+const MenuItemDef kViewTail[] = {
+    {0, nullptr, nullptr, nullptr},
     {36, "Message log", "", nullptr},
 };
+
+void appendDetailItems(wxMenu* view) {
+    view->Append(IdFitModels, "Fit to models\tHome", "Bring all loaded models into view");
+    view->AppendCheckItem(IdAutoDetail, "Automatic detail",
+                          "Draw fewer points while the view moves, to keep up with the input");
+    view->Check(IdAutoDetail, true);
+}
 
 const MenuItemDef kNvmItems[] = {
     {19, "Previous image\t[", "Browse NVM images", "model 0 nvm camera prev set-active\n"},
@@ -130,6 +142,8 @@ wxMenuBar* buildMainMenuBar(wxMenu*& fileMenu) {
     fileMenu = buildFileMenu();
     auto* view = new wxMenu;
     appendItems(view, kViewItems);
+    appendDetailItems(view);
+    appendItems(view, kViewTail);
     auto* help = new wxMenu;
     help->Append(wxID_ABOUT, "", "");
     auto* bar = new wxMenuBar;

@@ -16,6 +16,8 @@ enum MainMenuId {
     IdFindSelection = 22,
     IdMessageLog = 36,
     IdConsole = 38,
+    IdFitModels = 60,
+    IdAutoDetail = 61,
 };
 
 // The command text of a command-menu item (ids 9 to 35), or null.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "engine/MessageLog.h"
@@ -13,11 +14,42 @@ std::vector<std::string> wxVelmo::startupFiles;
 
 wxIMPLEMENT_APP_NO_MAIN(wxVelmo);
 
+namespace {
+
+// The frame's size when it is not maximised: most of the screen, at most 1280 x 960, so
+// that un-maximising (or a display without a window manager, where maximising does
+// nothing) leaves a window to work in.
+wxSize normalFrameSize() {
+    const wxRect screen = wxGetClientDisplayRect();
+    const int width = std::min(1280, screen.width * 9 / 10);
+    const int height = std::min(960, screen.height * 9 / 10);
+    return wxSize(std::max(width, 450), std::max(height, 340));
+}
+
+// Maximises the frame once the window system has mapped it at its normal size (its first
+// size event while on screen); maximising earlier leaves a window manager no normal size
+// to go back to. Without a window manager maximising does nothing.
+void maximiseWhenMapped(wxFrame* frame) {
+    frame->Bind(wxEVT_SIZE, [frame](wxSizeEvent& event) {
+        event.Skip();
+        static bool done = false;
+        if (done || !frame->IsShownOnScreen()) return;
+        done = true;
+        frame->CallAfter([frame] { frame->Maximize(true); });
+    });
+}
+
+}  // namespace
+
 bool wxVelmo::OnInit() {
-    auto* frame = new wxVelmo_Main("wxVelmo", wxPoint(50, 50), wxSize(450, 340));
+    auto* frame = new wxVelmo_Main("wxVelmo", wxPoint(50, 50), normalFrameSize());
+    frame->SetMinSize(wxSize(450, 340));
     frame->startupFiles = startupFiles;
     setLogLevel(2);
     frame->Show(true);
+    // Maximised only once the window system has shown it at its normal size: a frame
+    // maximised before that has no normal size for the window manager to go back to.
+    maximiseWhenMapped(frame);
     return true;
 }
 

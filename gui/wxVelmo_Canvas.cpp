@@ -1,7 +1,11 @@
 #include "gui/wxVelmo_Canvas.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "engine/Engine.h"
 #include "gui/GuiPch.h"
+#include "gui/StatusEcho.h"
 #include "gui/wxVelmo_Main.h"
 #include "render/velRenderer_AncientGL.h"
 
@@ -13,6 +17,30 @@ const int kGlAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 2
 
 bool shiftDown() { return wxGetKeyState(WXK_SHIFT); }
 
+double nowMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Wall-clock milliseconds for the trace, so that a script can compare them with the
+// times at which it pressed and released keys.
+double wallMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(system_clock::now().time_since_epoch()).count();
+}
+
+PointerEvent pointerOf(const wxMouseEvent& event) {
+    PointerEvent p;
+    const wxPoint at = event.GetPosition();
+    p.x = at.x;
+    p.y = at.y;
+    p.left = event.LeftIsDown();
+    p.right = event.RightIsDown();
+    p.middle = event.MiddleIsDown();
+    p.shift = event.ShiftDown();
+    return p;
+}
+
 }  // namespace
 
 // clang-format off
@@ -23,14 +51,19 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Canvas, wxGLCanvas)
     EVT_SIZE(wxVelmo_Canvas::OnSize)
     EVT_TIMER(kCanvasTimerId, wxVelmo_Canvas::OnTimer)
     EVT_MOTION(wxVelmo_Canvas::OnMotion)
-    EVT_LEFT_DOWN(wxVelmo_Canvas::OnButtonDown)
-    EVT_RIGHT_DOWN(wxVelmo_Canvas::OnButtonDown)
+    EVT_LEFT_DOWN(wxVelmo_Canvas::OnLeftDown)
+    EVT_RIGHT_DOWN(wxVelmo_Canvas::OnRightDown)
+    // The toolkit turns the second of two quick presses into a double click and sends no
+    // press for it: it still starts a drag.
+    EVT_LEFT_DCLICK(wxVelmo_Canvas::OnLeftDown)
+    EVT_RIGHT_DCLICK(wxVelmo_Canvas::OnRightDown)
+    EVT_LEFT_UP(wxVelmo_Canvas::OnLeftUp)
+    EVT_RIGHT_UP(wxVelmo_Canvas::OnRightUp)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-wxVelmo_Canvas::wxVelmo_Canvas(wxWindow* parent, wxVelmo_Main* owner)
-    : wxGLCanvas(parent, wxID_ANY, kGlAttributes, wxDefaultPosition, wxDefaultSize, 0,
-                 "GL Canvas"),
+    wxVelmo_Canvas::wxVelmo_Canvas(wxWindow* parent, wxVelmo_Main* owner)
+    : wxGLCanvas(parent, wxID_ANY, kGlAttributes, wxDefaultPosition, wxDefaultSize, 0, "GL Canvas"),
       frame(owner),
       context(new wxGLContext(this)),
       timer(this, kCanvasTimerId) {}
@@ -47,12 +80,46 @@ bool wxVelmo_Canvas::MakeCurrent() {
 
 void wxVelmo_Canvas::StartTimer(int milliseconds) { timer.Start(milliseconds); }
 
+int wxVelmo_Canvas::ViewsPerFrame() const {
+    return frame->renderer->viewMode == ViewFourview ? 4 : 1;
+}
+
 void wxVelmo_Canvas::Redraw() {
     // Before the window is realised there is no drawable; a later paint draws instead.
     if (!MakeCurrent()) return;
-    frame->renderer->render(*frame->engine);
+    velRenderer_AncientGL& renderer = *frame->renderer;
+    const double start = nowMs();
+    renderer.render(*frame->engine);
     frame->engine->redraw = 0;
     SwapBuffers();
+    // The frame's true cost is known only once the GL has finished it.
+    glFinish();
+    const double end = nowMs();
+    const double took = end - start;
+    // A coarse frame that took long (compiling a coarse list, say) must not count as
+    // stillness: the settling time starts when it is on screen.
+    if (detail.moving(start)) detail.moved(end);
+    const double elements = drawnElements(frame->engine->models, renderer.autoRate);
+    if (renderer.listsCompiledInFrame == 0) detail.frameDrawn(elements * ViewsPerFrame(), took);
+    if (renderer.autoRate == 0) PrepareMoving();
+    if (traceEnabled()) {
+        char text[160];
+        std::snprintf(text, sizeof text, "at %.0f took %.1f ms level %u elements %.0f", wallMs(),
+                      took, renderer.autoRate, elements);
+        traceLine("frame: ", text);
+    }
+}
+
+void wxVelmo_Canvas::PrepareMoving() {
+    // After a full frame is on screen, the coarse lists the next movement will want are
+    // compiled, once the events waiting now are handled: a large scan's first step then
+    // moves at once.
+    const double full = drawnElements(frame->engine->models, 0) * ViewsPerFrame();
+    const uint32_t level = detail.levelFor(full);
+    if (level == 0) return;
+    CallAfter([this, level] {
+        if (MakeCurrent()) frame->renderer->prepareCoarseLists(frame->engine->models, level);
+    });
 }
 
 void wxVelmo_Canvas::OnPaint(wxPaintEvent&) {
@@ -63,14 +130,16 @@ void wxVelmo_Canvas::OnPaint(wxPaintEvent&) {
 }
 
 void wxVelmo_Canvas::OnKeyDown(wxKeyEvent& event) {
-    heldKey = event.GetKeyCode();
-    frame->KeyAction(heldKey, 0, shiftDown());
+    const int code = event.GetKeyCode();
+    input.keyDown(code, nowMs());
+    // The event's own Shift: a press handled late must not take a later Shift state.
+    frame->KeyAction(code, 0, event.ShiftDown());
     // Keys the canvas does not bind go on to the menu accelerators ("+", "{", Ctrl+Q...);
     // bound ones stop here so that one press never acts twice.
-    if (!frame->BindsKey(heldKey)) event.Skip();
+    if (!frame->BindsKey(code)) event.Skip();
 }
 
-void wxVelmo_Canvas::OnKeyUp(wxKeyEvent&) { heldKey = 0; }
+void wxVelmo_Canvas::OnKeyUp(wxKeyEvent&) { input.keyUp(); }
 
 void wxVelmo_Canvas::OnSize(wxSizeEvent& event) {
     const wxSize size = GetClientSize();
@@ -81,35 +150,74 @@ void wxVelmo_Canvas::OnSize(wxSizeEvent& event) {
 }
 
 void wxVelmo_Canvas::OnTimer(wxTimerEvent&) {
-    if (heldKey != 0) frame->KeyAction(heldKey, 1, shiftDown());
-    ApplyDrag();
-    dragX = dragY = 0;
-    if (frame->engine->redraw) Redraw();
+    const double now = nowMs();
+    StepHeldKey(now);
+    ApplyDrag(input.takeTick(), now);
+    ChooseDetail(now);
+    // Painting waits until the events queued behind the last frame are handled, so a
+    // slow frame never lets key repeats and motion pile up.
+    if (frame->engine->redraw) Refresh(false);
 }
 
-void wxVelmo_Canvas::ApplyDrag() {
-    const wxMouseState mouse = wxGetMouseState();
-    const bool left = mouse.LeftIsDown(), right = mouse.RightIsDown();
-    if ((left && right) || mouse.MiddleIsDown()) return;
-    if (left)
-        frame->LeftDragAction(dragX, dragY, shiftDown());
-    else if (right)
-        frame->RightDragAction(lastX, lastY, pressX, pressY, dragX, dragY, shiftDown());
+void wxVelmo_Canvas::StepHeldKey(double now) {
+    const int code = input.heldKey();
+    if (code == 0) return;
+    // Only a key that runs something is asked about: the live keyboard says whether it
+    // is still down, whatever repeats are still queued.
+    const bool bound = frame->BindsKey(code);
+    const int steps = input.holdSteps(now, bound && wxGetKeyState(static_cast<wxKeyCode>(code)));
+    const bool shift = shiftDown();
+    for (int i = 0; i < steps; ++i) frame->KeyAction(code, 1, shift);
+    if (steps == 0) return;
+    detail.moved(now);
+    if (traceEnabled()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "at %.0f steps %d", wallMs(), steps);
+        traceLine("key: ", text);
+    }
 }
 
-void wxVelmo_Canvas::OnMotion(wxMouseEvent& event) {
-    const wxMouseState mouse = wxGetMouseState();
-    if (!mouse.LeftIsDown() && !mouse.RightIsDown()) return;
-    const wxPoint p = event.GetPosition();
-    dragX += p.x - lastX;
-    dragY += p.y - lastY;
-    lastX = p.x;
-    lastY = p.y;
+void wxVelmo_Canvas::ApplyDrag(const DragStep& step, double now) {
+    if (step.button == DragButton::None) return;
+    if (step.dx != 0 || step.dy != 0) detail.moved(now);
+    if (step.button == DragButton::Left) frame->LeftDragAction(step.dx, step.dy, step.shift);
+    else
+        frame->RightDragAction(step.x, step.y, step.pressX, step.pressY, step.dx, step.dy,
+                               step.shift);
 }
 
-void wxVelmo_Canvas::OnButtonDown(wxMouseEvent& event) {
-    const wxPoint p = event.GetPosition();
-    pressX = lastX = p.x;
-    pressY = lastY = p.y;
+void wxVelmo_Canvas::ChooseDetail(double now) {
+    velRenderer_AncientGL& renderer = *frame->renderer;
+    uint32_t level = 0;
+    if (detail.moving(now)) {
+        const double full = drawnElements(frame->engine->models, 0) * ViewsPerFrame();
+        // Within one movement the level only gets coarser: stepping back and forth
+        // would recompile the coarse lists on every frame.
+        level = std::max(renderer.autoRate, detail.levelFor(full));
+    }
+    if (level == renderer.autoRate) return;
+    renderer.autoRate = level;
+    frame->engine->redraw = 1;
+}
+
+void wxVelmo_Canvas::OnMotion(wxMouseEvent& event) { input.motion(pointerOf(event)); }
+
+void wxVelmo_Canvas::OnLeftDown(wxMouseEvent& event) {
+    input.buttonDown(DragButton::Left, pointerOf(event));
     SetFocus();
+}
+
+void wxVelmo_Canvas::OnRightDown(wxMouseEvent& event) {
+    input.buttonDown(DragButton::Right, pointerOf(event));
+    SetFocus();
+}
+
+void wxVelmo_Canvas::OnLeftUp(wxMouseEvent& event) {
+    ApplyDrag(input.buttonUp(DragButton::Left, pointerOf(event)), nowMs());
+    if (frame->engine->redraw) Refresh(false);
+}
+
+void wxVelmo_Canvas::OnRightUp(wxMouseEvent& event) {
+    ApplyDrag(input.buttonUp(DragButton::Right, pointerOf(event)), nowMs());
+    if (frame->engine->redraw) Refresh(false);
 }

@@ -1,9 +1,14 @@
 #pragma once
-// The OpenGL window the renderer draws into. Its event handlers only record input; a
-// 40 ms timer repeats the held key, applies the summed mouse drag and redraws when the
-// Engine asks for it.
+// The OpenGL window the renderer draws into. Its event handlers only record input (see
+// CanvasInput for the rules that keep it true at any frame time); a 40 ms timer steps
+// the held key, applies the drag and asks for a repaint, which the toolkit runs once the
+// events queued so far are handled. While the view moves, frames are drawn at the
+// automatic level of detail.
 #include <wx/glcanvas.h>
 #include <wx/timer.h>
+
+#include "gui/CanvasInput.h"
+#include "render/AutoDetail.h"
 
 class wxVelmo_Main;
 
@@ -12,15 +17,14 @@ public:
     wxVelmo_Canvas(wxWindow* parent, wxVelmo_Main* frame);
     ~wxVelmo_Canvas() override;
 
+    // Draws a frame now.
     void Redraw();
     // Makes the GL context current on this canvas (false before the window exists).
     bool MakeCurrent();
     void StartTimer(int milliseconds);
 
-    int heldKey = 0;
-    int pressX = 0, pressY = 0;
-    int dragX = 0, dragY = 0;
-    int lastX = 0, lastY = 0;
+    CanvasInput input;
+    AutoDetail detail;
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -29,8 +33,15 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnTimer(wxTimerEvent& event);
     void OnMotion(wxMouseEvent& event);
-    void OnButtonDown(wxMouseEvent& event);
-    void ApplyDrag();
+    void OnLeftDown(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnRightUp(wxMouseEvent& event);
+    void StepHeldKey(double now);
+    void ApplyDrag(const DragStep& step, double now);
+    void ChooseDetail(double now);
+    int ViewsPerFrame() const;
+    void PrepareMoving();
 
     wxVelmo_Main* frame;
     wxGLContext* context;

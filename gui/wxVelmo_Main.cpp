@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/EngineWiring.h"
+#include "engine/FitToModels.h"
 #include "engine/MessageLog.h"
 #include "gui/GuiPch.h"
 #include "gui/MainMenus.h"
@@ -27,6 +28,8 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Main, wxFrame)
     EVT_MENU_RANGE(IdLogLevel0, IdLogLevel2, wxVelmo_Main::OnLogLevel)
     EVT_MENU(wxID_EXIT, wxVelmo_Main::OnExit)
     EVT_MENU(wxID_ABOUT, wxVelmo_Main::OnAbout)
+    EVT_MENU(IdFitModels, wxVelmo_Main::OnFitModels)
+    EVT_MENU(IdAutoDetail, wxVelmo_Main::OnAutoDetail)
     EVT_MENU(wxID_ANY, wxVelmo_Main::OnCommandMenu)
     EVT_TIMER(kStatusTimerId, wxVelmo_Main::OnStatusTimer)
     EVT_SHOW(wxVelmo_Main::OnShow)
@@ -47,7 +50,6 @@ wxVelmo_Main::wxVelmo_Main(const wxString& title, const wxPoint& pos, const wxSi
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
     SetStatusText("Ready!");
     statusTimer->SetOwner(this, kStatusTimerId);
-    Maximize(true);
     console = new wxVelmo_Console(engine, "Velmo engine console", "");
 }
 
@@ -104,22 +106,37 @@ void wxVelmo_Main::InitOutput() {
     renderer->initGL();
     canvas->StartTimer(kTickMs);
     logLine(0, "Output initialized");
-    engine->runStartupScript();
-    LoadStartupFiles();
+    const bool scripted = engine->runStartupScript();
+    LoadStartupFiles(!scripted);
     canvas->Redraw();
     ResyncTree();
     EnableOpenNvm();
     canvas->SetFocus();
 }
 
-void wxVelmo_Main::LoadStartupFiles() {
+void wxVelmo_Main::LoadStartupFiles(bool fit) {
+    std::string failure;
     for (const std::string& path : startupFiles) {
+        ShowBusy(path);
         if (!engine->addModelFromFile(path.c_str())) {
             // The command-line user sees neither console nor log: say it where they look.
             logLine(0, "Cannot load model '%s': '%s'", path.c_str(), lastError());
-            engine->setStatus("Cannot load model '%s': '%s'", path.c_str(), lastError());
+            failure = "Cannot load model '" + path + "': '" + lastError() + "'";
+        } else {
+            engine->setStatus("Loaded %s", path.c_str());
         }
     }
+    // Models named on the command line are brought into view unless a start-up script
+    // placed the camera itself: a scan far from the origin is otherwise nowhere to be seen.
+    if (fit && !startupFiles.empty() && !engine->models.empty()) fitToModels(*engine);
+    if (!failure.empty()) engine->setStatus("%s", failure.c_str());
+}
+
+void wxVelmo_Main::ShowBusy(const std::string& path) {
+    // Loading runs on this thread: paint the status line now, or it would show only
+    // once the load is over.
+    SetStatusText(wxString::FromUTF8(("Loading " + path + "...").c_str()), 0);
+    if (wxStatusBar* bar = GetStatusBar()) bar->Update();
 }
 
 void wxVelmo_Main::EnableOpenNvm() {

@@ -52,8 +52,11 @@ private:
     void BuildEngine();
     void BuildPanel();
     void ReleaseEngine();
-    void LoadStartupFiles();
+    // Loads the command-line files and, when `fit`, brings them into view.
+    void LoadStartupFiles(bool fit);
     void EnableOpenNvm();
+    // Says in the status line that the file is being loaded, before the load blocks.
+    void ShowBusy(const std::string& path);
     void ResyncTree();
 
     void OnOpenModel(wxCommandEvent& event);
@@ -65,6 +68,8 @@ private:
     void OnExit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnCommandMenu(wxCommandEvent& event);
+    void OnFitModels(wxCommandEvent& event);
+    void OnAutoDetail(wxCommandEvent& event);
     void OnStatusTimer(wxTimerEvent& event);
     void OnShow(wxShowEvent& event);
     void OnFocus(wxFocusEvent& event);

@@ -128,6 +128,9 @@ void velModel::resizeBuffers(uint32_t newVertexCount, uint32_t newFaceCount) {
 
 void velModel::finishLoad() {
     if (faceCount != 0 && !(flags & (ShowFaces | ShowEdges))) flags |= ShowFaces;
+    // A mesh read without normals gets them for shading; HasNormals stays clear, so what
+    // the writers store is what the file held.
+    if (faceCount != 0 && !(flags & HasNormals)) accumulateNormals();
     if (faceCount == 0 && !(flags & ShowPoints)) flags |= ShowPoints;
     flags |= Loaded;
     if (renderer) renderer->modelChanged(this);
@@ -165,6 +168,12 @@ bool velModel::loadFile(const char* name, bool append, const Rgba* colour) {
 
 void velModel::computeNormals() {
     if (!(flags & Loaded)) return;
+    accumulateNormals();
+    flags |= HasNormals;
+    if (renderer) renderer->modelChanged(this);
+}
+
+void velModel::accumulateNormals() {
     for (uint32_t i = 0; i < vertexCount; ++i) {
         vertices[i].nx = vertices[i].ny = vertices[i].nz = 0.0f;
     }
@@ -197,6 +206,4 @@ void velModel::computeNormals() {
             v.nz /= length;
         }
     }
-    flags |= HasNormals;
-    if (renderer) renderer->modelChanged(this);
 }

@@ -71,4 +71,6 @@ public:
 
 private:
     void updateDisplayName();
+    // Area-weighted vertex normals from the faces, written into the vertex records.
+    void accumulateNormals();
 };

@@ -17,9 +17,15 @@ bool isDeleted(const velModel& model, uint32_t vertex) {
     return (model.vertexFlags[vertex] & kVertexDeleted) != 0;
 }
 
+// Vertices that neither the file nor a command coloured are drawn in a light grey, so
+// that a plain scan shows on the black background; the records themselves stay as read.
+constexpr uint8_t kUncolouredGrey = 200;
+
 void emitColour(const velModel& model, uint32_t vertex) {
     if (isSelected(model, vertex)) {
         glColor3ub(255, 255, 0);
+    } else if ((model.flags & HasColors) == 0) {
+        glColor3ub(kUncolouredGrey, kUncolouredGrey, kUncolouredGrey);
     } else {
         const VertexRecord& v = model.vertices[vertex];
         glColor3ub(v.r, v.g, v.b);
@@ -27,11 +33,14 @@ void emitColour(const velModel& model, uint32_t vertex) {
 }
 
 void compilePoints(const velModel& model, DecimationFilter& filter) {
+    // Points carry normals only when the file gave them: only those can be shaded.
+    const bool normals = (model.flags & HasNormals) != 0;
     glBegin(GL_POINTS);
     for (uint32_t i = 0; i < model.vertexCount; ++i) {
         if (!filter.keep() || isDeleted(model, i)) continue;
         emitColour(model, i);
         const VertexRecord& v = model.vertices[i];
+        if (normals) glNormal3f(v.nx, v.ny, v.nz);
         glVertex3f(v.x, v.y, v.z);
     }
     glEnd();
@@ -101,13 +110,15 @@ void compileModelList(velModel& model) {
         model.displayList->name = glGenLists(1);
     }
     if ((model.flags & Loaded) == 0) return;
+    compileModelListAt(model, *model.displayList, model.decimationRate);
+}
 
-    DisplayListHandle& handle = *model.displayList;
+void compileModelListAt(const velModel& model, DisplayListHandle& handle, uint32_t rate) {
     glNewList(handle.name, GL_COMPILE);
     handle.flags |= 1u;
     glColor3ub(255, 0, 0);
 
-    DecimationFilter filter(model.decimationRate, model.decimationSeed);
+    DecimationFilter filter(rate, model.decimationSeed);
     logLine(3, "Decimation: decThreshold = %d, decMask = %d, decRate = %d", filter.threshold(),
             65535, static_cast<int>(filter.rate()));
     if (geometryPresent(model)) {

@@ -1,10 +1,18 @@
 #pragma once
 // Compiles a model's geometry, marks and fitted plane into its display list.
+#include <cstdint>
+
 class velModel;
+struct DisplayListHandle;
 
 // Creates the model's DisplayListHandle on first use; recompiles when the model holds
 // data and leaves an earlier list alone when it does not. Needs a current GL context.
 void compileModelList(velModel& model);
+
+// Compiles the loaded model into `handle` (whose name is reserved) at decimation level
+// `rate`: the model's own list at its own level, or a coarser one drawn while the view
+// moves.
+void compileModelListAt(const velModel& model, DisplayListHandle& handle, uint32_t rate);
 
 // Deletes the model's list and handle, if any, and clears the model's pointer.
 void releaseModelList(velModel& model);

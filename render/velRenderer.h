@@ -42,6 +42,9 @@ struct LightState {
     float linear = 0.0f;
     float constant = 0.0f;
     float lx = 0.0f, ly = 0.0f, lz = 0.0f;
+    // Until `light enable` or `light disable` chooses for every model, models without
+    // colours of their own are drawn lit and coloured ones unlit.
+    bool chosen = false;
 };
 
 // NvmOverlayFlags: what the overlay of the active NVM camera shows.
@@ -100,8 +103,15 @@ public:
     virtual void setMeasureLine(float x1, float y1, float x2, float y2) = 0;
     // Once, when the first GL context is current; false (logged) when it cannot start.
     virtual bool initGL() = 0;
-    virtual void lightOn() { light.flags |= 1; }
-    virtual void lightOff() { light.flags &= static_cast<uint8_t>(~1u); }
+    // `light enable` / `light disable`: shading on or off for every model from then on.
+    virtual void lightOn() {
+        light.flags |= 1;
+        light.chosen = true;
+    }
+    virtual void lightOff() {
+        light.flags &= static_cast<uint8_t>(~1u);
+        light.chosen = true;
+    }
     // A point of the nvmcam view (normalised view coordinates) to the shown photograph's
     // image coordinates; out is always written, whether a photograph is shown or not.
     virtual void canvasToImage(const float in[3], float out[3]) = 0;

@@ -57,7 +57,55 @@ void velRenderer_AncientGL::recompile(velModel* model) {
         missedChange_ = true;
         return;
     }
+    dropCoarseList(model);
+    // A compiled list is recompiled when next drawn: a drag that reselects points sends
+    // several notifications per step, and while the view moves the full list is not
+    // drawn at all.
+    if (model->displayList != nullptr && (model->displayList->flags & 1u) != 0) {
+        staleFull_.insert(model);
+        return;
+    }
     compileModelList(*model);
+}
+
+void velRenderer_AncientGL::dropCoarseList(const velModel* model) {
+    const auto it = coarse_.find(model);
+    if (it == coarse_.end()) return;
+    for (const auto& [rate, name] : it->second) glDeleteLists(name, 1);
+    coarse_.erase(it);
+}
+
+unsigned velRenderer_AncientGL::coarseList(const velModel& model, uint32_t rate) {
+    // Kept per level: each level holds at most half the elements of the one before, so
+    // all of them together cost no more than the model's own list.
+    unsigned& name = coarse_[&model][rate];
+    if (name == 0) {
+        name = glGenLists(1);
+        DisplayListHandle handle;
+        handle.name = name;
+        compileModelListAt(model, handle, rate);
+        ++listsCompiledInFrame;
+    }
+    return name;
+}
+
+void velRenderer_AncientGL::prepareCoarseLists(
+    const std::vector<std::unique_ptr<velModel>>& models, uint32_t rate) {
+    if (!glReady_) return;
+    for (const auto& model : models) {
+        if (model && (model->flags & Loaded) != 0 && rate > model->decimationRate)
+            coarseList(*model, rate);
+    }
+}
+
+unsigned velRenderer_AncientGL::listFor(velModel& model) {
+    if (autoRate > model.decimationRate && (model.flags & Loaded) != 0)
+        return coarseList(model, autoRate);
+    if (staleFull_.erase(&model) != 0) {
+        compileModelList(model);
+        ++listsCompiledInFrame;
+    }
+    return model.displayList->name;
 }
 
 void velRenderer_AncientGL::modelChanged(velModel* model) { recompile(model); }
@@ -66,12 +114,15 @@ void velRenderer_AncientGL::planeChanged(velModel* model) { recompile(model); }
 
 void velRenderer_AncientGL::releaseModel(velModel* model) {
     if (model == nullptr) return;
+    staleFull_.erase(model);
     if (!glReady_ || !prepareContext()) {
+        coarse_.erase(model);
         // Without the context the list cannot be deleted; the handle still goes.
         delete model->displayList;
         model->displayList = nullptr;
         return;
     }
+    dropCoarseList(model);
     releaseModelList(*model);
 }
 
@@ -171,6 +222,7 @@ void velRenderer_AncientGL::compileMissedOverlays(
 }
 
 void velRenderer_AncientGL::drawFrame(const std::vector<std::unique_ptr<velModel>>& models) {
+    listsCompiledInFrame = 0;
     compileMissedLists(models);
     compileMissedOverlays(models);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -231,15 +283,22 @@ void velRenderer_AncientGL::setFog(int kind) {
 }
 
 void velRenderer_AncientGL::setLight() {
-    // Light 0 is configured for a future shading mode; lighting itself stays off.
+    // Light 0 shades the models `lit` chooses; it is switched on around their lists only.
     const float diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float position[4] = {light.lx, light.ly, light.lz, 1.0f};
     if ((light.flags & 2) != 0) {
         followLightPosition(sceneCamera(*this), light.raise, light.lightOffset, position);
+    } else if ((light.flags & 4) == 0) {
+        // Neither following nor dropped: a lamp at the camera, as a caver carries one.
+        position[0] = x;
+        position[1] = y;
+        position[2] = z;
     }
+    // Three zero factors would divide by zero; they mean "no fading with distance".
+    const bool noFactors = light.constant == 0.0f && light.linear == 0.0f && light.quadratic == 0.0f;
     glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
     glLightfv(GL_LIGHT0, GL_POSITION, position);
-    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, light.constant);
+    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, noFactors ? 1.0f : light.constant);
     glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, light.linear);
     glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, light.quadratic);
 }
@@ -275,7 +334,11 @@ void velRenderer_AncientGL::drawModel(velModel& model) {
         const Mat4 modelview = multiply(currentView_, fromArray(model.affineMatrix));
         for (int i = 0; i < 16; ++i) model.modelviewMatrix[i] = modelview.m[i];
         if ((model.flags & ShowEdges) != 0) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        glCallList(model.displayList->name);
+        const unsigned list = listFor(model);
+        if (lit(model)) beginLighting();
+        glCallList(list);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_COLOR_MATERIAL);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     }
     if (model.markerPoint.valid != 0) drawMarkerCross(model);
@@ -286,6 +349,29 @@ void velRenderer_AncientGL::drawModel(velModel& model) {
         glDisable(GL_BLEND);
     }
     glPopMatrix();
+}
+
+bool velRenderer_AncientGL::lit(const velModel& model) const {
+    // Only geometry with normals can be shaded: meshes get theirs when loaded, point
+    // clouds only from their file.
+    const bool mesh = (model.flags & ShowPoints) == 0 && model.faceCount != 0;
+    if (!mesh && (model.flags & HasNormals) == 0) return false;
+    // Lines (edges, survey legs) have no surface to shade.
+    if ((model.flags & ShowEdges) != 0) return false;
+    if (light.chosen) return (light.flags & 1) != 0;
+    return (model.flags & HasColors) == 0;
+}
+
+void velRenderer_AncientGL::beginLighting() {
+    const float ambient[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    // Scanned walls are seen from inside and out: both faces are lit.
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_NORMALIZE);  // models may be scaled by their transforms
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHTING);
 }
 
 void velRenderer_AncientGL::drawViewMarks(int kind) {

@@ -2,7 +2,10 @@
 // The fixed-function OpenGL renderer: one display list per model, compiled when the model
 // reports a change and replayed every frame in plan, profile, cross-section, perspective
 // or all four at once.
+#include <map>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "nvm/ImageLoad.h"
@@ -31,8 +34,18 @@ public:
     void canvasToImage(const float in[3], float out[3]) override;
     bool capture(const char* fileName) override;
 
+    // Compiles the coarse lists of level `rate` that are missing, so that the first
+    // moving frame does not pay for them. Needs the current context.
+    void prepareCoarseLists(const std::vector<std::unique_ptr<velModel>>& models, uint32_t rate);
+
     // One frame of the given models, as `render` draws the Engine's slots.
     void drawFrame(const std::vector<std::unique_ptr<velModel>>& models);
+
+    // Decimation level drawn while the view moves (0: every model at its own level). A
+    // model whose own level is coarser keeps its own.
+    uint32_t autoRate = 0;
+    // Lists compiled during the last frame: such a frame's time says little about drawing.
+    unsigned listsCompiledInFrame = 0;
 
     float aspect = 0.75f;
     unsigned cameraTexture = 0;
@@ -65,6 +78,12 @@ private:
     void drawViewMarks(int kind);
     void compileMissedLists(const std::vector<std::unique_ptr<velModel>>& models);
     void recompile(velModel* model);
+    // The list to replay for the model at this frame, compiled when missing or stale.
+    unsigned listFor(velModel& model);
+    unsigned coarseList(const velModel& model, uint32_t rate);
+    void dropCoarseList(const velModel* model);
+    bool lit(const velModel& model) const;
+    void beginLighting();
     void compileMissedOverlays(const std::vector<std::unique_ptr<velModel>>& models);
     OverlaySettings overlaySettings() const;
 
@@ -75,4 +94,9 @@ private:
     // The photograph buffers one camera switch leaves to the next.
     ImageWorkspace cameraImages_;
     Mat4 currentView_ = identityMatrix();
+    // Coarse lists drawn while moving: list names by model and decimation level.
+    std::unordered_map<const velModel*, std::map<uint32_t, unsigned>> coarse_;
+    // Models changed since their list was compiled: compiled again when next drawn at
+    // their own level.
+    std::unordered_set<velModel*> staleFull_;
 };

@@ -1,6 +1,7 @@
 // Writes a large OFF file for the loader benchmarks.
 //   gen_off cloud VERTICES OUT   COFF point cloud: "x y z r g b", no faces
 //   gen_off mesh VERTICES OUT    OFF height-field mesh on a square grid, two triangles a cell
+//   gen_off scan VERTICES OUT    OFF point cloud with positions only, as a plain scan comes
 // Coordinates carry six decimals, as the program's own writer puts them.
 #include <charconv>
 #include <cmath>
@@ -64,8 +65,8 @@ struct Random {
     double unit() { return next() / 2147483648.0; }
 };
 
-void writeCloud(Out& out, uint64_t vertices) {
-    out.text("COFF\n");
+void writeCloud(Out& out, uint64_t vertices, bool colours) {
+    out.text(colours ? "COFF\n" : "OFF\n");
     out.number(vertices);
     out.text(" 0 0\n");
     Random random;
@@ -79,7 +80,7 @@ void writeCloud(Out& out, uint64_t vertices) {
         out.number(radius * std::sin(angle) - 120.0);
         out.put(' ');
         out.number(radius * std::cos(angle) + 40.0 * std::cos(along * 0.03));
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; colours && c < 3; ++c) {
             out.put(' ');
             out.number(uint64_t{random.next() % 256});
         }
@@ -126,8 +127,9 @@ void writeMesh(Out& out, uint64_t vertices) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 || (std::strcmp(argv[1], "cloud") != 0 && std::strcmp(argv[1], "mesh") != 0)) {
-        std::fprintf(stderr, "usage: gen_off cloud|mesh VERTICES OUT\n");
+    const std::string kind = argc == 4 ? argv[1] : "";
+    if (kind != "cloud" && kind != "mesh" && kind != "scan") {
+        std::fprintf(stderr, "usage: gen_off cloud|mesh|scan VERTICES OUT\n");
         return 2;
     }
     const uint64_t vertices = std::strtoull(argv[2], nullptr, 10);
@@ -138,8 +140,8 @@ int main(int argc, char** argv) {
     }
     {
         Out out(file);
-        if (argv[1][0] == 'c') {
-            writeCloud(out, vertices);
+        if (kind != "mesh") {
+            writeCloud(out, vertices, kind == "cloud");
         } else {
             writeMesh(out, vertices);
         }

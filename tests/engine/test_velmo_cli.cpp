@@ -150,6 +150,26 @@ TEST_F(VelmoCli, SavedProjectReplays) {
         << replay.err;
 }
 
+TEST_F(VelmoCli, FitRunsWhereItStandsAsOrdinaryLines) {
+    const std::string off = dir.write("far.off", "OFF\n2 0 0\n5000 10 -300\n5010 12 -290\n");
+    Result r = runCli(dir, {"-c", "model load from " + off, "--fit", "-c", "camera log"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The fit's lines run through the interpreter like typed ones, before `camera log`.
+    const size_t fit = r.out.find("camera set 4");
+    EXPECT_NE(fit, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("view offset xsect set-to "), std::string::npos) << r.out;
+    EXPECT_LT(fit, r.out.find("camera log"));
+    EXPECT_NE(r.err.find("camera set 49"), std::string::npos) << r.err;  // x a few metres short
+
+    // After scripts when no -c line comes before it; nothing loaded says so.
+    dir.write("load.txt", "model load from " + off + "\n");
+    Result late = runCli(dir, {"load.txt", "--fit"});
+    EXPECT_NE(late.out.find("camera set 4"), std::string::npos) << late.out;
+    Result empty = runCli(dir, {"--fit", "-c", "camera"});
+    EXPECT_NE(empty.err.find("status: Fit to models: no model is loaded"), std::string::npos)
+        << empty.err;
+}
+
 // Faults users met with real files, each checked where they met it.
 
 TEST_F(VelmoCli, CentreLinesWithErrorRecordsLoadWhole) {

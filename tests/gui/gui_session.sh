@@ -124,6 +124,12 @@ case "$line" in
 esac
 length=$(echo "$line" | sed -n 's/^status: Line: \([0-9.]*\) m.*/\1/p')
 [ -n "$length" ] && awk "BEGIN { exit !($length > 1) }" || fail "line length '$length'"
+# A click and at once a drag from the same spot: the toolkit reports the drag's press as
+# a double click, which must still start a drag (half as long: half the line).
+xdotool mousemove $((canvasX - 100)) "$canvasY" click 3 mousedown 3 mousemove "$canvasX" "$canvasY" mouseup 3
+half=$(awk "BEGIN { printf \"%.2f\", $length / 2 }")
+wait_for "status: Line: $half m" "$s1/trace.txt" 10 && pass "a quick second drag measured $half m" \
+    || fail "quick second drag: last status '$(last_status "$s1")'"
 
 # The tree lists the model (expanded at start); selecting it describes it.
 xdotool mousemove $((X + 75)) $((Y + 58)) click 1
@@ -207,6 +213,114 @@ sleep 1
 mean=$(screen_mean $((X + 250)) $((Y + 30)) 700 600)
 awk "BEGIN { exit !($mean > 0.01) }" && pass "four views drawn (mean $mean)" || fail "four views dark (mean $mean)"
 stop "$s2"
+
+# --- a 1 M point scan without colours: input keeps up with frames slower than a tick ---
+s3=$work/scan
+mkdir -p "$s3"
+awk 'BEGIN { srand(3); n = 1000000; print "OFF"; print n " 0 0";
+  for (i = 0; i < n; i++) { a = rand() * 6.2832; printf "%.3f %.3f %.3f\n", i * 0.0005, 4 * sin(a), 4 * cos(a) } }' \
+    >"$s3/scan.off"
+printf 'model load from scan.off\ncamera set -30 0 0 0 0\n' >"$s3/velmo2.txt"
+start "$s3" || exit 1
+wait_for 'frame: ' "$s3/trace.txt" 60
+canvasX=$((X + 600)) canvasY=$((Y + 350))
+mean=$(screen_mean $((X + 450)) $((Y + 200)) 300 300)
+awk "BEGIN { exit !($mean > 0.02) }" && pass "the uncoloured scan is drawn grey (mean $mean)" \
+    || fail "uncoloured scan invisible (mean $mean)"
+
+# Sweep the pointer over the canvas while frames are slow, then click without moving.
+for dx in 0 60 120 180 240 300; do xdotool mousemove $((canvasX - 150 + dx)) $((canvasY - 100 + dx / 2)); done
+xdotool mousemove "$canvasX" "$canvasY" click 1
+sleep 2
+line=$(last_status "$s3")
+case "$line" in
+*"looking towards 0.0° pitch +0.0°") pass "a click did not turn the camera" ;;
+*) fail "a click turned the camera: '$line'" ;;
+esac
+
+# Hold Up for two seconds: the camera walks about 0.5 m per 40 ms and stops with the key.
+xdotool keydown Up
+sleep 2
+xdotool keyup Up
+released=$(date +%s%N)
+previous= stopped=$released
+for ((i = 0; i < 40; i++)); do
+    line=$(last_status "$s3")
+    [ "$line" != "$previous" ] && { previous=$line; stopped=$(date +%s%N); }
+    sleep 0.1
+done
+x=$(echo "$previous" | sed -n 's/^status: Camera at \([-0-9.]*\) .*/\1/p')
+late=$(((stopped - released) / 1000000))
+[ "$late" -lt 1000 ] && pass "the camera stopped ${late} ms after the key" \
+    || fail "the camera walked on for ${late} ms after the key"
+[ -n "$x" ] && awk "BEGIN { exit !($x > -20 && $x < 5) }" && pass "two seconds walked to x=$x" \
+    || fail "held Up walked to '$x'"
+
+# Cross-section view: a 200 pixel measuring drag of an 800 pixel canvas at zoom 100 is 50 m.
+xdotool key F3
+sleep 1
+xdotool mousemove $((canvasX - 100)) "$canvasY" mousedown 3
+for dx in 20 40 60 80 100 120 140 160 180 200; do xdotool mousemove $((canvasX - 100 + dx)) "$canvasY"; done
+xdotool mouseup 3
+wait_for 'status: Line: 50.00 m' "$s3/trace.txt" 30
+length=$(grep '^status: Line: ' "$s3/trace.txt" | tail -1 | sed -n 's/^status: Line: \([0-9.]*\) m.*/\1/p')
+[ -n "$length" ] && awk "BEGIN { exit !($length > 48 && $length < 52) }" \
+    && pass "the measured line is as long as the drag ($length m)" || fail "measured line '$length' m, not 50"
+
+# Shift held through a right drag selects a sphere as wide as the drag: 100 pixels, 50 m.
+xdotool keydown shift
+xdotool mousemove $((canvasX - 100)) "$canvasY" mousedown 3
+for dx in 20 40 60 80 100; do xdotool mousemove $((canvasX - 100 + dx)) "$canvasY"; done
+xdotool mouseup 3
+xdotool keyup shift
+wait_for 'status: Selection: .* radius 50.00 m' "$s3/trace.txt" 30
+line=$(grep '^status: Selection: ' "$s3/trace.txt" | tail -1)
+case "$line" in
+*"radius 50.00 m, points 0") fail "the sphere selected nothing: '$line'" ;;
+*"radius 50.00 m, points "*) pass "selected: ${line#status: }" ;;
+*) fail "Shift and right drag: '$line'" ;;
+esac
+
+# Home fits the scan: the camera backs off from its centre, 250 m along x.
+xdotool key F5 Home
+wait_for 'status: Camera at -[1-9][0-9][0-9]' "$s3/trace.txt" 30
+line=$(last_status "$s3")
+x=$(echo "$line" | sed -n 's/^status: Camera at \([-0-9.]*\) .*/\1/p')
+[ -n "$x" ] && awk "BEGIN { exit !($x < -200) }" && pass "Home fitted the scan (x=$x)" || fail "Home: '$line'"
+stop "$s3"
+
+# --- under a window manager: maximised at start, a working size when un-maximised ----
+if command -v openbox >/dev/null; then
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    sleep 1
+    s4=$work/managed
+    mkdir -p "$s4"
+    cp "$cube" "$s4/cube.off"
+    (cd "$s4" && exec "$velmo" --trace cube.off) >"$s4/trace.txt" 2>&1 &
+    pid=$!
+    if wait_for 'Output initialized' "$s4/trace.txt" 60; then
+        sleep 2
+        win=$(xdotool search --sync --name '^wxVelmo$' | head -1)
+        eval "$(xdotool getwindowgeometry --shell "$win")"
+        [ "$WIDTH" -ge 1200 ] && [ "$HEIGHT" -ge 900 ] && pass "maximised to ${WIDTH}x$HEIGHT" \
+            || fail "not maximised: ${WIDTH}x$HEIGHT"
+        # A double click on the title bar un-maximises.
+        xdotool mousemove 640 8 click --repeat 2 --delay 50 1
+        sleep 2
+        eval "$(xdotool getwindowgeometry --shell "$win")"
+        [ "$WIDTH" -ge 800 ] && [ "$HEIGHT" -ge 600 ] && [ "$WIDTH" -lt 1280 ] \
+            && pass "un-maximised to ${WIDTH}x$HEIGHT" || fail "un-maximised to ${WIDTH}x$HEIGHT"
+        xdotool windowfocus --sync "$win"
+    else
+        fail "no start under a window manager"
+    fi
+    stop "$s4"
+    kill "$wm" 2>/dev/null
+    wait "$wm" 2>/dev/null
+else
+    echo "skip: openbox is not installed (scripts/install-deps --test)"
+fi
 
 # --- a reconstruction as the model: browse its cameras from keys and the console -----
 s3=$work/nvm

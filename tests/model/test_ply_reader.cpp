@@ -279,8 +279,10 @@ TEST_F(PlyReader, NormalsAreReadOnlyWhenTheFileHasThem) {
 
     PlyWriter w;
     ASSERT_TRUE(m.loadFile(make("c.ply", w.write(kCube, kCubeFaces)).c_str(), false, nullptr));
+    // A mesh without normals gets them for shading, but the file did not hold them.
     EXPECT_FALSE(m.flags & HasNormals);
-    EXPECT_EQ(m.vertices[0].nx, 0.0f);
+    const VertexRecord& v = m.vertices[0];
+    EXPECT_NEAR(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz, 1.0f, 1e-5f);
 }
 
 TEST_F(PlyReader, BadFilesKeepTheOldModelOrReportTheBreak) {

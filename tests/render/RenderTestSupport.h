@@ -91,7 +91,8 @@ inline std::unique_ptr<velModel> makeModel(velRenderer& renderer,
         model->vertexFlags[i] = 0;
     }
     for (size_t i = 0; i < faces.size(); ++i) model->faces[i] = faces[i];
-    model->flags |= extraFlags;
+    // The vertices name their colours, as a coloured file would.
+    model->flags |= HasColors | extraFlags;
     model->finishLoad();
     return model;
 }
@@ -128,6 +129,7 @@ protected:
         const uint8_t plane[4] = {255, 255, 255, 64};
         for (int i = 0; i < 4; ++i) r.xplaneColor[i] = plane[i];
         renderer_->measureLine = {};
+        renderer_->autoRate = 0;
         renderer_->engine = nullptr;
     }
 

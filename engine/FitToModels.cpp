@@ -1,0 +1,110 @@
+#include "engine/FitToModels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/Engine.h"
+#include "engine/MessageLog.h"
+#include "model/velModel.h"
+#include "render/velRenderer.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMargin = 1.1;
+// Looking straight up or down leaves the plan view no sense of direction.
+constexpr double kMaxPitch = 80.0 * kPi / 180.0;
+
+struct Box {
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    bool empty() const { return !(lo[0] <= hi[0]); }
+};
+
+void addModel(Box& box, const velModel& m) {
+    const float* a = m.affineMatrix;
+    for (uint32_t i = 0; i < m.vertexCount; ++i) {
+        if (m.vertexFlags && (m.vertexFlags[i] & kVertexDeleted) != 0) continue;
+        const VertexRecord& v = m.vertices[i];
+        for (int k = 0; k < 3; ++k) {
+            const double w =
+                double{a[k]} * v.x + double{a[4 + k]} * v.y + double{a[8 + k]} * v.z + a[12 + k];
+            if (!std::isfinite(w)) continue;
+            box.lo[k] = std::min(box.lo[k], w);
+            box.hi[k] = std::max(box.hi[k], w);
+        }
+    }
+}
+
+Box sceneBox(const Engine& engine) {
+    Box box;
+    for (const auto& m : engine.models)
+        if (m && (m->flags & Loaded) != 0 && m->vertices) addModel(box, *m);
+    return box;
+}
+
+// Half the narrower opening angle of the perspective view, in radians.
+double halfOpening(const velRenderer& r) {
+    const double aspect = r.width ? static_cast<double>(r.height) / r.width : 0.75;
+    const double halfV = std::clamp(double{r.views[ViewCaver].fov}, 2.0, 170.0) * kPi / 360.0;
+    const double halfH = std::atan(std::tan(halfV) / std::max(aspect, 1e-3));
+    return std::min(halfV, halfH);
+}
+
+void appendLine(std::string& text, const char* format, double a) {
+    char line[96];
+    std::snprintf(line, sizeof line, format, a);
+    text += line;
+}
+
+}  // namespace
+
+std::string fitToModelsText(const Engine& engine) {
+    const Box box = sceneBox(engine);
+    if (box.empty()) return {};
+    const velRenderer& r = *engine.renderer;
+    double c[3], radius = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        c[k] = 0.5 * (box.lo[k] + box.hi[k]);
+        radius += (box.hi[k] - c[k]) * (box.hi[k] - c[k]);
+    }
+    // A single point still gets a view of a metre around it.
+    radius = std::max(std::sqrt(radius), 0.5) * kMargin;
+    const double yaw = std::isfinite(r.yaw) ? r.yaw : 0.0;
+    const double pitch =
+        std::clamp(std::isfinite(r.pitch) ? double{r.pitch} : 0.0, -kMaxPitch, kMaxPitch);
+    const double distance = radius / std::sin(halfOpening(r));
+    const double dir[3] = {std::cos(yaw) * std::cos(pitch), std::sin(pitch),
+                           std::sin(yaw) * std::cos(pitch)};
+    const double aspect = r.width ? static_cast<double>(r.height) / r.width : 0.75;
+    const double across = (distance + radius) / std::min(aspect, 1.0);
+    const double ahead = distance * std::cos(pitch);  // horizontal distance to the centre
+    const double below = std::fabs(distance * std::sin(pitch));
+
+    char camera[160];
+    std::snprintf(camera, sizeof camera, "camera set %.6f %.6f %.6f %.4f %.4f\n",
+                  c[0] - dir[0] * distance, c[1] - dir[1] * distance, c[2] - dir[2] * distance,
+                  yaw * 180.0 / kPi, pitch * 180.0 / kPi);
+    std::string text = camera;
+    appendLine(text, "view zoom plan set-to %.6f\n", across);
+    appendLine(text, "view clip plan set-to %.6f\n", across);
+    appendLine(text, "view zoom profile set-to %.6f\n", across);
+    appendLine(text, "view clip profile set-to %.6f\n", across);
+    appendLine(text, "view zoom xsect set-to %.6f\n", (radius + below) / std::min(aspect, 1.0));
+    appendLine(text, "view offset xsect set-to %.6f\n", ahead);
+    return text;
+}
+
+bool fitToModels(Engine& engine) {
+    const std::string text = fitToModelsText(engine);
+    if (text.empty()) {
+        engine.setStatus("Fit to models: no model is loaded");
+        return false;
+    }
+    // Shown in the message log as the lines a script would hold.
+    logLine(1, "Fit to models:\n%s", text.c_str());
+    engine.runText(text.c_str());
+    engine.redraw = 1;
+    return true;
+}

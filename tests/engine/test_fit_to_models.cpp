@@ -1,0 +1,94 @@
+// "Fit to models": the composed lines bring every loaded model into the perspective view
+// and the orthogonal views, and replay the same fit from a script.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/FitToModels.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+void addModel(EngineFixture& f, std::initializer_list<velGenericPoint> points, float shiftX = 0) {
+    auto m = std::make_unique<velModel>(&f.renderer);
+    m->setFileName("fit.off", false);
+    m->resizeBuffers(static_cast<uint32_t>(points.size()), 0);
+    uint32_t i = 0;
+    for (const velGenericPoint& p : points) {
+        m->vertices[i] = VertexRecord{p.x, p.y, p.z, 0, 0, 0, 0, 0, 0, 0};
+        m->vertexFlags[i++] = 0;
+    }
+    m->affineMatrix[12] = shiftX;
+    m->finishLoad();
+    f.engine.models.push_back(std::move(m));
+}
+
+// The angle between the camera's look direction and the way to a world point, degrees.
+double offAxis(const velRenderer& r, double x, double y, double z) {
+    const double d[3] = {std::cos(r.yaw) * std::cos(r.pitch), std::sin(r.pitch),
+                         std::sin(r.yaw) * std::cos(r.pitch)};
+    const double v[3] = {x - r.x, y - r.y, z - r.z};
+    const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return std::acos((d[0] * v[0] + d[1] * v[1] + d[2] * v[2]) / n) * 180.0 / 3.14159265358979;
+}
+
+class FitToModels : public ::testing::Test {
+protected:
+    FitToModels() {
+        f.renderer.width = 800;
+        f.renderer.height = 600;
+    }
+    EngineFixture f;
+};
+
+TEST_F(FitToModels, FarModelsComeIntoEveryView) {
+    // Two models far from the origin; the second is placed by its transform.
+    addModel(f, {{5000, 200, -3000}, {5040, 210, -2990}});
+    addModel(f, {{0, 0, 0}, {10, -5, 20}}, 5000.0f);
+    f.run("camera set 0 0 0 30 -20");
+    ASSERT_TRUE(fitToModels(f.engine));
+    const velRenderer& r = f.renderer;
+    // Direction kept, every corner of the scene inside the 60 degree view's half angle.
+    EXPECT_NEAR(r.yaw * 180 / 3.14159265, 30.0, 1e-3);
+    EXPECT_NEAR(r.pitch * 180 / 3.14159265, -20.0, 1e-3);
+    for (double x : {5000.0, 5040.0})
+        for (double y : {-5.0, 210.0})
+            for (double z : {-3000.0, 20.0}) EXPECT_LT(offAxis(r, x, y, z), 30.0);
+    // The plan view holds the scene's extent seen from the camera.
+    const double reach = std::hypot(5040.0 - r.x, 20.0 - r.z);
+    EXPECT_GT(r.views[ViewPlan].zoom * 0.75, reach * 0.5);
+    EXPECT_GE(r.views[ViewPlan].clip, r.views[ViewPlan].zoom * 0.99);
+    // The cross-section plane passes through the centre.
+    const double ahead = std::hypot(5020.0 - r.x, -1490.0 - r.z);
+    EXPECT_NEAR(r.views[ViewXsect].offset, ahead, ahead * 1e-3);
+    EXPECT_EQ(r.views[ViewCaver].fov, 60.0f);  // the perspective view is not zoomed
+}
+
+TEST_F(FitToModels, LinesReplayTheSameFit) {
+    addModel(f, {{1, 2, 3}, {40, 2, 3}, {1, 20, 30}});
+    const std::string text = fitToModelsText(f.engine);
+    EXPECT_EQ(text.rfind("camera set ", 0), 0u) << text;
+    EXPECT_NE(text.find("view zoom plan set-to "), std::string::npos);
+    EXPECT_NE(text.find("view offset xsect set-to "), std::string::npos);
+    ASSERT_TRUE(fitToModels(f.engine));
+    EngineFixture replay;
+    replay.run(text);
+    EXPECT_FLOAT_EQ(replay.renderer.x, f.renderer.x);
+    EXPECT_FLOAT_EQ(replay.renderer.z, f.renderer.z);
+    EXPECT_FLOAT_EQ(replay.renderer.views[ViewProfile].zoom, f.renderer.views[ViewProfile].zoom);
+}
+
+TEST_F(FitToModels, NothingToFitSaysSoAndMovesNothing) {
+    f.run("camera set 1 2 3");
+    EXPECT_FALSE(fitToModels(f.engine));
+    EXPECT_STREQ(f.engine.statusText, "Fit to models: no model is loaded");
+    EXPECT_EQ(f.renderer.x, 1.0f);
+    // A single point still gives a finite view around it.
+    addModel(f, {{7, 7, 7}});
+    ASSERT_TRUE(fitToModels(f.engine));
+    EXPECT_TRUE(std::isfinite(f.renderer.x));
+    EXPECT_GT(f.renderer.views[ViewPlan].zoom, 0.5f);
+}
+
+}  // namespace
