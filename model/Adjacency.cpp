@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/MessageLog.h"
+#include "model/Progress.h"
 
 namespace {
 
@@ -35,11 +36,12 @@ void sortRange(EdgeRecord* first, int32_t count) {
 // Counting sort by `from`: the pointer buffer first holds per-vertex counts, then start
 // offsets, and its count fields serve as fill cursors. No other per-vertex array is
 // needed. False, with every range empty, when a face names a vertex the model lacks.
-bool countEntries(velModel& model) {
+bool countEntries(velModel& model, ProgressMeter& meter) {
     EdgePointer* ptr = model.edgePointers;
     const uint32_t n = model.vertexCount;
     for (uint32_t v = 0; v < n; ++v) ptr[v] = {0, 0};
     for (uint32_t f = 0; f < model.faceCount; ++f) {
+        if (meter.due(f)) meter.report(f + 1);
         const FaceRecord& face = model.faces[f];
         if (face.a >= n || face.b >= n || face.c >= n) {
             for (uint32_t v = 0; v < n; ++v) ptr[v] = {0, 0};
@@ -52,7 +54,7 @@ bool countEntries(velModel& model) {
     return true;
 }
 
-void scatterEdges(velModel& model) {
+void scatterEdges(velModel& model, ProgressMeter& meter) {
     EdgePointer* ptr = model.edgePointers;
     int32_t offset = 0;
     for (uint32_t v = 0; v < model.vertexCount; ++v) {
@@ -66,6 +68,7 @@ void scatterEdges(velModel& model) {
         edges[p.first + p.count++] = {from, to};
     };
     for (uint32_t f = 0; f < model.faceCount; ++f) {
+        if (meter.due(f)) meter.report(uint64_t{model.faceCount} + f + 1);
         const FaceRecord& face = model.faces[f];
         put(face.a, face.b);
         put(face.a, face.c);
@@ -100,15 +103,19 @@ void buildAdjacency(velModel& model) {
         return;
     }
     logLine(1, "Building adjacency list");
-    if (!countEntries(model)) {
+    // Counted as two passes over the faces and one over the vertices.
+    ProgressMeter meter(kStepAdjacency, uint64_t{model.faceCount} * 2 + model.vertexCount);
+    if (!countEntries(model, meter)) {
         logError("Face refers to a vertex beyond %u; no adjacency list", model.vertexCount);
         return;
     }
-    scatterEdges(model);
+    scatterEdges(model, meter);
     model.edgeCount = uint32_t(entries);
     logLine(1, "Sorting adjacency list (%d items).", int(model.edgeCount));
-    for (uint32_t v = 0; v < model.vertexCount; ++v)
+    for (uint32_t v = 0; v < model.vertexCount; ++v) {
+        if (meter.due(v)) meter.report(uint64_t{model.faceCount} * 2 + v + 1);
         sortRange(model.edges + model.edgePointers[v].first, model.edgePointers[v].count);
+    }
     logLine(1, "Assigning adjacency lists");
 }
 

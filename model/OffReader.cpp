@@ -11,6 +11,7 @@
 #include "model/OffLines.h"
 #include "model/MappedFile.h"
 #include "model/OffNumbers.h"
+#include "model/Progress.h"
 
 namespace {
 
@@ -240,6 +241,7 @@ private:
         const double* origin = chooseOrigin(p, end, counts.vertices);
         model_.resizeBuffers(oldVertices_ + counts.vertices, oldFaces_ + counts.faces);
         logLine(1, "%s: Reading %d vertexes", shown, static_cast<int>(counts.vertices));
+        ProgressMeter meter(kStepLoading, uint64_t{counts.vertices} + counts.faces);
 
         VertexRecord* vertexOut = model_.vertices + oldVertices_;
         uint8_t* flagOut = model_.vertexFlags + oldVertices_;
@@ -248,6 +250,8 @@ private:
                 VertexRecord* records = vertexOut + first;
                 uint8_t* marks = flagOut + first;
                 return off::parseRun(from, end, n, release_, [&](const Line& line, uint64_t i) {
+                    // Only the calling thread's half reports, scaled up to the whole run.
+                    if (first == 0 && meter.due(i)) meter.report((i + 1) * counts.vertices / n);
                     marks[i] = 0;
                     return parseVertex(line, layout, origin, records[i]);
                 });
@@ -270,6 +274,8 @@ private:
             p, end, counts.faces, release_, [&](const char* from, uint64_t n, uint64_t first) {
                 FaceRecord* records = faceOut + first;
                 return off::parseRun(from, end, n, release_, [&](const Line& line, uint64_t i) {
+                    if (first == 0 && meter.due(i))
+                        meter.report(counts.vertices + (i + 1) * counts.faces / n);
                     return parseFace(line, run, records[i]);
                 });
             });

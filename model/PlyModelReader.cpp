@@ -1,4 +1,5 @@
 // Loads the vertices (position, colour, normal) and triangles of a PLY file into a model.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -8,6 +9,7 @@
 #include "engine/MessageLog.h"
 #include "model/PlyFile.h"
 #include "model/PlyModelReader.h"
+#include "model/Progress.h"
 #include "model/velModel.h"
 
 #include "model/ModelOrigin.h"
@@ -67,8 +69,22 @@ void applyOrigin(velModel& model, PlyFile& ply, const PlyElement& element, bool 
     }
 }
 
+// Reads the rows in blocks of kProgressStride so that the meter hears of each block.
+bool readVertexRows(PlyFile& ply, const PlyElement& element,
+                    const std::vector<PlySelection>& selection, VertexRecord* out,
+                    ProgressMeter& meter) {
+    PlyElement block = element;
+    for (uint64_t done = 0; done < element.count; done += block.count) {
+        block.count = std::min(element.count - done, kProgressStride);
+        if (!ply.readRecords(block, selection, out + done, sizeof(VertexRecord))) return false;
+        // Between blocks only: a file of one block never looks at the clock.
+        if (done + block.count < element.count) meter.report(done + block.count);
+    }
+    return true;
+}
+
 bool readVertices(velModel& model, PlyFile& ply, const PlyElement& element, uint32_t oldV,
-                  const Rgba* colour) {
+                  const Rgba* colour, ProgressMeter& meter) {
     if (!ply.mayHold(element) ||
         element.count > std::numeric_limits<uint32_t>::max() - uint64_t(oldV))
         return false;
@@ -78,14 +94,13 @@ bool readVertices(velModel& model, PlyFile& ply, const PlyElement& element, uint
     applyOrigin(model, ply, element, oldV > 0, selection);
     model.flags |= fileFlags;
     if (element.count) std::memset(model.vertexFlags + oldV, 0, element.count);
-    if (!ply.readRecords(element, selection, model.vertices + oldV, sizeof(VertexRecord)))
-        return false;
+    if (!readVertexRows(ply, element, selection, model.vertices + oldV, meter)) return false;
     model.applyColor(colour, oldV);
     return true;
 }
 
 bool readFaces(velModel& model, PlyFile& ply, const PlyElement& element, uint32_t oldV,
-               uint32_t oldF) {
+               uint32_t oldF, ProgressMeter& meter, uint64_t vertexRows) {
     if (!ply.mayHold(element) ||
         element.count > std::numeric_limits<uint32_t>::max() - uint64_t(oldF))
         return false;
@@ -105,6 +120,7 @@ bool readFaces(velModel& model, PlyFile& ply, const PlyElement& element, uint32_
     list.reserve(8);
     uint32_t imported = 0;
     for (uint32_t j = 0; j < n; ++j) {
+        if (meter.due(j)) meter.report(vertexRows + j + 1);
         if (!ply.readListInstance(element, indices, list)) return false;
         if (indices < 0 || list.size() != 3) continue;
         bool inside = true;
@@ -129,6 +145,16 @@ void logPlyFailure(const PlyFile& ply, const std::string& shownName) {
     logLine(0, "%s", ply.error().empty() ? "element counts beyond the data" : ply.error().c_str());
 }
 
+// The rows the meter counts: the first vertex and face elements.
+uint64_t rowsToRead(const PlyFile& ply) {
+    uint64_t vertices = 0, faces = 0;
+    for (const PlyElement& element : ply.elements()) {
+        if (element.name == "vertex" && !vertices) vertices = element.count;
+        if (element.name == "face" && !faces) faces = element.count;
+    }
+    return vertices + faces;
+}
+
 // `shownName` is the name of the file being read, which an append does not give the model.
 bool readPly(velModel& model, PlyFile& ply, bool appending, const Rgba* colour,
              const std::string& shownName) {
@@ -147,14 +173,17 @@ bool readPly(velModel& model, PlyFile& ply, bool appending, const Rgba* colour,
     // A second vertex or face element would be read over the first one and leave faces
     // pointing at vertices that are gone: only the first of each is used.
     bool haveVertices = false, haveFaces = false;
+    ProgressMeter meter(kStepLoading, rowsToRead(ply));
+    uint64_t vertexRows = 0;
     for (const PlyElement& element : ply.elements()) {
         bool ok;
         if (element.name == "vertex" && !haveVertices) {
             haveVertices = true;
-            ok = readVertices(model, ply, element, oldV, colour);
+            ok = readVertices(model, ply, element, oldV, colour, meter);
+            vertexRows = element.count;
         } else if (element.name == "face" && !haveFaces) {
             haveFaces = true;
-            ok = readFaces(model, ply, element, oldV, oldF);
+            ok = readFaces(model, ply, element, oldV, oldF, meter, vertexRows);
         } else {
             ok = ply.skipElement(element);
         }

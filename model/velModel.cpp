@@ -8,6 +8,7 @@
 
 #include "engine/MessageLog.h"
 #include "model/ModelReaders.h"
+#include "model/Progress.h"
 #include "nvm/NvmData.h"
 #include "render/velRenderer.h"
 
@@ -177,7 +178,9 @@ void velModel::accumulateNormals() {
     for (uint32_t i = 0; i < vertexCount; ++i) {
         vertices[i].nx = vertices[i].ny = vertices[i].nz = 0.0f;
     }
+    ProgressMeter meter(kStepNormals, faceCount);
     for (uint32_t f = 0; f < faceCount; ++f) {
+        if (meter.due(f)) meter.report(f + 1);
         const FaceRecord& face = faces[f];
         // A face pointing outside the arrays would break an invariant elsewhere; here it
         // simply contributes nothing.
