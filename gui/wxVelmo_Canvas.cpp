@@ -118,7 +118,7 @@ void wxVelmo_Canvas::PrepareMoving() {
     const uint32_t level = detail.levelFor(full);
     if (level == 0) return;
     CallAfter([this, level] {
-        if (MakeCurrent()) frame->renderer->prepareCoarseLists(frame->engine->models, level);
+        if (!frame->repaintingOnly && MakeCurrent()) frame->renderer->prepareCoarseLists(frame->engine->models, level);
     });
 }
 
@@ -126,7 +126,8 @@ void wxVelmo_Canvas::OnPaint(wxPaintEvent&) {
     // The toolkit requires the paint device context inside a paint handler, even though
     // OpenGL draws past it.
     wxPaintDC dc(this);
-    Redraw();
+    // A load may be filling a model that is in the scene: the last frame stays.
+    if (!frame->repaintingOnly) Redraw();
 }
 
 void wxVelmo_Canvas::OnKeyDown(wxKeyEvent& event) {
@@ -150,6 +151,7 @@ void wxVelmo_Canvas::OnSize(wxSizeEvent& event) {
 }
 
 void wxVelmo_Canvas::OnTimer(wxTimerEvent&) {
+    if (frame->repaintingOnly) return;
     const double now = nowMs();
     StepHeldKey(now);
     ApplyDrag(input.takeTick(), now);

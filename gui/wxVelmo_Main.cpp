@@ -10,6 +10,7 @@
 #include "gui/wxVelmo_Canvas.h"
 #include "gui/wxVelmo_Console.h"
 #include "gui/wxVelmo_Tree.h"
+#include "model/Progress.h"
 #include "model/velModel.h"
 #include "render/velRenderer_AncientGL.h"
 
@@ -45,6 +46,7 @@ wxVelmo_Main::wxVelmo_Main(const wxString& title, const wxPoint& pos, const wxSi
     resetLog();
     BuildEngine();
     BuildPanel();
+    setProgressHook(&wxVelmo_Main::ProgressHookThunk, this);
     fillDefaultKeyTables(keyTables);
     SetMenuBar(buildMainMenuBar(fileMenu));
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
@@ -54,6 +56,7 @@ wxVelmo_Main::wxVelmo_Main(const wxString& title, const wxPoint& pos, const wxSi
 }
 
 wxVelmo_Main::~wxVelmo_Main() {
+    setProgressHook(nullptr, nullptr);
     statusTimer->Stop();
     delete statusTimer;
     delete[] keyTables;
@@ -125,6 +128,7 @@ void wxVelmo_Main::LoadStartupFiles(bool fit) {
         } else {
             engine->setStatus("Loaded %s", path.c_str());
         }
+        busyLabel_.clear();
     }
     // Models named on the command line are brought into view unless a start-up script
     // placed the camera itself: a scan far from the origin is otherwise nowhere to be seen.
@@ -135,7 +139,8 @@ void wxVelmo_Main::LoadStartupFiles(bool fit) {
 void wxVelmo_Main::ShowBusy(const std::string& path) {
     // Loading runs on this thread: paint the status line now, or it would show only
     // once the load is over.
-    SetStatusText(wxString::FromUTF8(("Loading " + path + "...").c_str()), 0);
+    busyLabel_ = "Loading " + path + "...";
+    SetStatusText(wxString::FromUTF8(busyLabel_.c_str()), 0);
     if (wxStatusBar* bar = GetStatusBar()) bar->Update();
 }
 
@@ -151,7 +156,7 @@ void wxVelmo_Main::ResyncTree() {
 std::string wxVelmo_Main::RunText(const char* text) { return engine->runText(text); }
 
 void wxVelmo_Main::OnStatusTimer(wxTimerEvent&) {
-    if (!engine->statusChanged) return;
+    if (repaintingOnly || !engine->statusChanged) return;
     engine->statusChanged = false;
     // statusText is a fixed buffer: never read past it even if a writer left no zero.
     const std::string text(engine->statusText, strnlen(engine->statusText, sizeof engine->statusText));
@@ -169,7 +174,12 @@ void wxVelmo_Main::OnFocus(wxFocusEvent& event) {
     InitOutput();
 }
 
-void wxVelmo_Main::OnClose(wxCloseEvent&) {
+void wxVelmo_Main::OnClose(wxCloseEvent& event) {
+    // The load or computation under way still uses the Engine: closing waits for it.
+    if (repaintingOnly && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
     if (console) {
         console->Destroy();
         console = nullptr;

@@ -47,6 +47,9 @@ public:
     bool outputStarted = false;
     KeyCommandTable* keyTables = nullptr;  // four tables, see KeyTableIndex
     wxTimer* statusTimer = nullptr;
+    // True while a long load or computation lets the window repaint: handlers that would
+    // reach the Engine or the models (timers, canvas painting) wait until it is over.
+    bool repaintingOnly = false;
 
 private:
     void BuildEngine();
@@ -58,6 +61,11 @@ private:
     // Says in the status line that the file is being loaded, before the load blocks.
     void ShowBusy(const std::string& path);
     void ResyncTree();
+    // Progress of long work in the status line, and the window's paint and size events
+    // handled meanwhile (see MainProgress.cpp).
+    static void ProgressHookThunk(void* frame, const char* step, double fraction);
+    void ShowProgress(const char* step, double fraction);
+    void YieldForRepaint();
 
     void OnOpenModel(wxCommandEvent& event);
     void OnOpenNvm(wxCommandEvent& event);
@@ -78,6 +86,7 @@ private:
 
     std::unique_ptr<velRenderer_AncientGL> ownedRenderer_;
     std::unique_ptr<EngineWiring> wiring_;
+    std::string busyLabel_;  // "Loading FILE..." while a load started here runs
 
     wxDECLARE_EVENT_TABLE();
 };
