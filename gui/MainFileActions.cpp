@@ -39,7 +39,6 @@ void wxVelmo_Main::OnOpenModel(wxCommandEvent&) {
         engine->setStatus("Cannot load model '%s': '%s'", path.c_str(), lastError());
     else
         engine->setStatus("Loaded %s", path.c_str());
-    busyLabel_.clear();
     ResyncTree();
     EnableOpenNvm();
 }

@@ -127,7 +127,10 @@ void wxVelmo_Canvas::OnPaint(wxPaintEvent&) {
     // OpenGL draws past it.
     wxPaintDC dc(this);
     // A load may be filling a model that is in the scene: the last frame stays.
-    if (!frame->repaintingOnly) Redraw();
+    if (frame->repaintingOnly) return;
+    frame->insidePaint = true;
+    Redraw();
+    frame->insidePaint = false;
 }
 
 void wxVelmo_Canvas::OnKeyDown(wxKeyEvent& event) {

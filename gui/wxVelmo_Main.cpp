@@ -128,7 +128,6 @@ void wxVelmo_Main::LoadStartupFiles(bool fit) {
         } else {
             engine->setStatus("Loaded %s", path.c_str());
         }
-        busyLabel_.clear();
     }
     // Models named on the command line are brought into view unless a start-up script
     // placed the camera itself: a scan far from the origin is otherwise nowhere to be seen.
@@ -139,8 +138,7 @@ void wxVelmo_Main::LoadStartupFiles(bool fit) {
 void wxVelmo_Main::ShowBusy(const std::string& path) {
     // Loading runs on this thread: paint the status line now, or it would show only
     // once the load is over.
-    busyLabel_ = "Loading " + path + "...";
-    SetStatusText(wxString::FromUTF8(busyLabel_.c_str()), 0);
+    SetStatusText(wxString::FromUTF8(("Loading " + path + "...").c_str()), 0);
     if (wxStatusBar* bar = GetStatusBar()) bar->Update();
 }
 

@@ -50,6 +50,9 @@ public:
     // True while a long load or computation lets the window repaint: handlers that would
     // reach the Engine or the models (timers, canvas painting) wait until it is over.
     bool repaintingOnly = false;
+    // True while the canvas paints: work it starts (a drawing list compiled for the frame)
+    // must not run the event loop inside a paint handler.
+    bool insidePaint = false;
 
 private:
     void BuildEngine();
@@ -63,8 +66,9 @@ private:
     void ResyncTree();
     // Progress of long work in the status line, and the window's paint and size events
     // handled meanwhile (see MainProgress.cpp).
-    static void ProgressHookThunk(void* frame, const char* step, double fraction);
-    void ShowProgress(const char* step, double fraction);
+    static void ProgressHookThunk(void* frame, const char* step, const char* subject,
+                                  double fraction);
+    void ShowProgress(const char* step, const char* subject, double fraction);
     void YieldForRepaint();
 
     void OnOpenModel(wxCommandEvent& event);
@@ -86,7 +90,6 @@ private:
 
     std::unique_ptr<velRenderer_AncientGL> ownedRenderer_;
     std::unique_ptr<EngineWiring> wiring_;
-    std::string busyLabel_;  // "Loading FILE..." while a load started here runs
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -241,7 +241,7 @@ private:
         const double* origin = chooseOrigin(p, end, counts.vertices);
         model_.resizeBuffers(oldVertices_ + counts.vertices, oldFaces_ + counts.faces);
         logLine(1, "%s: Reading %d vertexes", shown, static_cast<int>(counts.vertices));
-        ProgressMeter meter(kStepLoading, uint64_t{counts.vertices} + counts.faces);
+        ProgressMeter meter(kStepLoading, uint64_t{counts.vertices} + counts.faces, shown_);
 
         VertexRecord* vertexOut = model_.vertices + oldVertices_;
         uint8_t* flagOut = model_.vertexFlags + oldVertices_;

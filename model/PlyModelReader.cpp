@@ -173,7 +173,7 @@ bool readPly(velModel& model, PlyFile& ply, bool appending, const Rgba* colour,
     // A second vertex or face element would be read over the first one and leave faces
     // pointing at vertices that are gone: only the first of each is used.
     bool haveVertices = false, haveFaces = false;
-    ProgressMeter meter(kStepLoading, rowsToRead(ply));
+    ProgressMeter meter(kStepLoading, rowsToRead(ply), shownName.c_str());
     uint64_t vertexRows = 0;
     for (const PlyElement& element : ply.elements()) {
         bool ok;

@@ -28,8 +28,9 @@ void setProgressHook(ProgressHook hook, void* context, double quietSeconds,
     setting() = {hook, context, seconds(quietSeconds), seconds(intervalSeconds)};
 }
 
-ProgressMeter::ProgressMeter(const char* step, uint64_t total)
-    : hook_(setting().hook), context_(setting().context), step_(step), total_(total),
+ProgressMeter::ProgressMeter(const char* step, uint64_t total, const char* subject)
+    : hook_(setting().hook), context_(setting().context), step_(step),
+      subject_(subject ? subject : ""), total_(total),
       interval_(setting().interval) {
     if (!hook_) return;
     start_ = Clock::now();
@@ -37,7 +38,7 @@ ProgressMeter::ProgressMeter(const char* step, uint64_t total)
 }
 
 ProgressMeter::~ProgressMeter() {
-    if (reported_) hook_(context_, step_, 1.0);
+    if (reported_) hook_(context_, step_, subject_, 1.0);
 }
 
 void ProgressMeter::report(uint64_t done) {
@@ -51,5 +52,5 @@ void ProgressMeter::report(uint64_t done) {
     last_ = fraction;
     next_ = now + interval_;
     reported_ = true;
-    hook_(context_, step_, fraction);
+    hook_(context_, step_, subject_, fraction);
 }

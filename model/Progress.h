@@ -1,5 +1,6 @@
 #pragma once
-// Progress of long work done on the calling thread (model loads, normals, adjacency),
+// Progress of long work done on the calling thread (model loads, normals, adjacency,
+// drawing lists),
 // handed to one process-wide hook: the desktop program shows it and repaints meanwhile.
 // Limits: the hook is called only from the thread running the work (readers that split
 // lines over two threads report from the first half only); work that finishes before
@@ -8,8 +9,10 @@
 #include <chrono>
 #include <cstdint>
 
-// `fraction` grows from above 0 to exactly 1 for the step named `step`.
-using ProgressHook = void (*)(void* context, const char* step, double fraction);
+// `fraction` grows from above 0 to exactly 1 for the step named `step`; `subject` names
+// what the step works on (the file being loaded) or is empty.
+using ProgressHook = void (*)(void* context, const char* step, const char* subject,
+                              double fraction);
 
 // A null hook switches reporting off. The hook is first called once the work has run for
 // `quietSeconds`, then at most every `intervalSeconds`.
@@ -21,10 +24,12 @@ constexpr uint64_t kProgressStride = 1 << 16;
 inline constexpr const char* kStepLoading = "Loading";
 inline constexpr const char* kStepNormals = "Computing normals";
 inline constexpr const char* kStepAdjacency = "Building adjacency";
+// Compiling a model's drawing list, which on software OpenGL takes longer than the load.
+inline constexpr const char* kStepDisplay = "Preparing display";
 
 class ProgressMeter {
 public:
-    ProgressMeter(const char* step, uint64_t total);
+    ProgressMeter(const char* step, uint64_t total, const char* subject = "");
     // Reports 1 when anything was reported before.
     ~ProgressMeter();
     ProgressMeter(const ProgressMeter&) = delete;
@@ -42,6 +47,7 @@ private:
     ProgressHook hook_;
     void* context_;
     const char* step_;
+    const char* subject_;
     uint64_t total_;
     Clock::time_point start_;
     Clock::time_point next_;

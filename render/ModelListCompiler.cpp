@@ -1,6 +1,7 @@
 #include "render/ModelListCompiler.h"
 
 #include "engine/MessageLog.h"
+#include "model/Progress.h"
 #include "model/velModel.h"
 #include "render/DecimationRandom.h"
 #include "render/GlHeaders.h"
@@ -35,8 +36,10 @@ void emitColour(const velModel& model, uint32_t vertex) {
 void compilePoints(const velModel& model, DecimationFilter& filter) {
     // Points carry normals only when the file gave them: only those can be shaded.
     const bool normals = (model.flags & HasNormals) != 0;
+    ProgressMeter meter(kStepDisplay, model.vertexCount);
     glBegin(GL_POINTS);
     for (uint32_t i = 0; i < model.vertexCount; ++i) {
+        if (meter.due(i)) meter.report(i + 1);
         if (!filter.keep() || isDeleted(model, i)) continue;
         emitColour(model, i);
         const VertexRecord& v = model.vertices[i];
@@ -55,8 +58,10 @@ bool faceDrawable(const velModel& model, const FaceRecord& f) {
 
 void compileFaces(const velModel& model, DecimationFilter& filter) {
     if ((model.flags & ShowEdges) != 0) glLineWidth(2.0f);
+    ProgressMeter meter(kStepDisplay, model.faceCount);
     glBegin(GL_TRIANGLES);
     for (uint32_t i = 0; i < model.faceCount; ++i) {
+        if (meter.due(i)) meter.report(i + 1);
         const FaceRecord& f = model.faces[i];
         if (!filter.keep() || !faceDrawable(model, f)) continue;
         for (uint32_t corner : {f.a, f.b, f.c}) {

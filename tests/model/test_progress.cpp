@@ -19,11 +19,12 @@ namespace {
 
 struct Report {
     std::string step;
+    std::string subject;
     double fraction;
 };
 
-void record(void* reports, const char* step, double fraction) {
-    static_cast<std::vector<Report>*>(reports)->push_back({step, fraction});
+void record(void* reports, const char* step, const char* subject, double fraction) {
+    static_cast<std::vector<Report>*>(reports)->push_back({step, subject, fraction});
 }
 
 // Vertex i lies at (i, 2i, 3i) / 8 (exact in float), face i joins i, i+1, i+2.
@@ -121,6 +122,7 @@ TEST_P(ProgressTest, LoadNormalsAndAdjacencyReportRisingFractionsEndingAtOne) {
     }
     EXPECT_EQ(model.faces[kRows - 3].c, kRows - 1);
     expectRisingToOne(fractionsOf(reports_, kStepLoading));
+    EXPECT_EQ(reports_.front().subject, GetParam() == Format::Off ? "scan.off" : "scan.ply");
     expectRisingToOne(fractionsOf(reports_, kStepNormals));  // the load computes them
     reports_.clear();
     buildAdjacency(model);
