@@ -218,7 +218,7 @@ bool runInFreshProcess(const char* which, const std::string& path, ChildResult& 
     if (std::sscanf(text, "%lf %ld %zu %lf %lf", &result.seconds, &peakKb, &arrays, &result.orderSeconds,
                     &result.searchSeconds) != 5)
         return false;
-    result.peakBytes = peakKb * 1024.0;
+    result.peakBytes = static_cast<double>(peakKb) * 1024.0;
     result.arrayBytes = double(arrays);
     return true;
 }

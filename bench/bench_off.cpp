@@ -182,7 +182,7 @@ bool runInFreshProcess(const char* which, const std::string& path, ChildResult& 
         std::sscanf(text, "%lf %ld %ld %zu", &result.seconds, &peakKb, &anonKb, &arrays) != 4) {
         return false;
     }
-    result.peakBytes = peakKb * 1024.0;
+    result.peakBytes = static_cast<double>(peakKb) * 1024.0;
     result.arrayBytes = static_cast<double>(arrays);
     return true;
 }

@@ -39,7 +39,7 @@ uint32_t nextRandom(uint32_t& state) {
     return state >> 8;
 }
 
-float unit(uint32_t& state) { return nextRandom(state) / 16777216.0f; }
+float unit(uint32_t& state) { return static_cast<float>(nextRandom(state)) / 16777216.0f; }
 
 // A cloud of points scattered over the view, coloured by position.
 std::unique_ptr<velModel> makeCloud(uint32_t count) {
@@ -68,8 +68,8 @@ std::unique_ptr<velModel> makeMesh(uint32_t side) {
     m->resizeBuffers(n * n, 2 * side * side);
     for (uint32_t j = 0; j < n; ++j) {
         for (uint32_t i = 0; i < n; ++i) {
-            const float x = (static_cast<float>(j) / side * 2 - 1) * kExtent * 0.75f;
-            const float z = (static_cast<float>(i) / side * 2 - 1) * kExtent;
+            const float x = (static_cast<float>(j) / static_cast<float>(side) * 2 - 1) * kExtent * 0.75f;
+            const float z = (static_cast<float>(i) / static_cast<float>(side) * 2 - 1) * kExtent;
             m->vertices[j * n + i] = {x, -1, z, 0, 1, 0, static_cast<uint8_t>(i), static_cast<uint8_t>(j), 90, 0};
             m->vertexFlags[j * n + i] = 0;
         }
@@ -132,7 +132,8 @@ void BM_CompileTriangles(benchmark::State& state) {
         renderer().modelChanged(s[0].get());
         glFinish();
     }
-    state.counters["triangles"] = 2.0 * state.range(0) * state.range(0);
+    state.counters["triangles"] =
+        2.0 * static_cast<double>(state.range(0)) * static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_CompileTriangles)->Arg(1024)->Iterations(3)->UseRealTime()
     ->Unit(benchmark::kMillisecond);

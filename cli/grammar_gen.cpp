@@ -239,7 +239,10 @@ std::vector<uint8_t> encode(const Grammar& g, const std::string& file) {
     if (at >= kEnds) fail(file, 0, "table too large for 24-bit offsets");
 
     std::vector<uint8_t> out;
-    auto put16 = [&](unsigned v) { out.push_back(v >> 8); out.push_back(v & 0xFF); };
+    auto put16 = [&](unsigned v) {
+        out.push_back(static_cast<uint8_t>(v >> 8));
+        out.push_back(static_cast<uint8_t>(v & 0xFF));
+    };
     for (const auto& list : g.lists) {
         for (int i : list) {
             const Node& n = g.nodes[i];
@@ -247,7 +250,7 @@ std::vector<uint8_t> encode(const Grammar& g, const std::string& file) {
             out.push_back(static_cast<uint8_t>(recordSize(n)));
             put16(n.token);
             out.push_back(n.kind);
-            out.push_back(child >> 16);
+            out.push_back(static_cast<uint8_t>(child >> 16));
             out.push_back((child >> 8) & 0xFF);
             out.push_back(child & 0xFF);
             out.push_back(static_cast<uint8_t>(n.help.size()));

@@ -26,7 +26,7 @@ RotationAxis editAxis(int viewMode) {
 
 void editByLeftDrag(Engine& engine, velModel& m, int dx, int dy, bool shift) {
     const velRenderer& r = *engine.renderer;
-    if (dx != 0) rotateAboutCamera(m, r, dx * (shift ? 0.1f : 0.5f), editAxis(r.viewMode));
+    if (dx != 0) rotateAboutCamera(m, r, static_cast<float>(dx) * (shift ? 0.1f : 0.5f), editAxis(r.viewMode));
     if (dy != 0) {
         float s = static_cast<float>(std::abs(dy)) / (shift ? 400.0f : 40.0f) + 1.0f;
         if (dy < 0) s = 1.0f / s;
@@ -58,15 +58,15 @@ void moveByRightDrag(Engine& engine, velModel* m, int dx, int dy, bool shift) {
 void leftDrag(Engine& engine, int editedModel, int dx, int dy, bool shift) {
     if (engine.renderer->viewMode == ViewNvmcam) {
         const float f = shift ? 0.2f : 1.0f;
-        if (dx != 0) engine.dragAction(DragPanX, dx * 0.01f * f, 0, 0, 0, 0);
-        if (dy != 0) engine.dragAction(DragPanY, dy * 0.01f * f, 0, 0, 0, 0);
+        if (dx != 0) engine.dragAction(DragPanX, static_cast<float>(dx) * 0.01f * f, 0, 0, 0, 0);
+        if (dy != 0) engine.dragAction(DragPanY, static_cast<float>(dy) * 0.01f * f, 0, 0, 0, 0);
     } else if (editedModel != -1) {
         if (velModel* m = modelAt(engine, editedModel)) editByLeftDrag(engine, *m, dx, dy, shift);
         engine.redraw = 1;
     } else {
         const float g = shift ? 1.0f : 5.0f;
-        if (dx != 0) engine.dragAction(DragYaw, dx * 0.002f * g, 0, 0, 0, 0);
-        if (dy != 0) engine.dragAction(DragPitch, dy * 0.002f * g, 0, 0, 0, 0);
+        if (dx != 0) engine.dragAction(DragYaw, static_cast<float>(dx) * 0.002f * g, 0, 0, 0, 0);
+        if (dy != 0) engine.dragAction(DragPitch, static_cast<float>(dy) * 0.002f * g, 0, 0, 0, 0);
     }
     setCameraStatus(engine);
 }
@@ -79,7 +79,7 @@ void rightDrag(Engine& engine, int editedModel, int x, int y, int pressX, int pr
         moveByRightDrag(engine, modelAt(engine, editedModel), dx, dy, shift);
         engine.redraw = 1;
     } else if (shift) {
-        engine.screenDragAction(DragMarkPoints, (x - pressX) * 0.01f, pressX, pressY, x, y);
+        engine.screenDragAction(DragMarkPoints, static_cast<float>(x - pressX) * 0.01f, pressX, pressY, x, y);
     } else {
         engine.screenDragAction(DragMeasure, 0, pressX, pressY, x, y);
     }

@@ -280,8 +280,8 @@ int JpegDecoder::readScanHeader()
         JpegComponent& c = comps[i];
         if (p[1 + 2 * i] != c.id) return jpegSyntaxError;
         unsigned tables = p[2 + 2 * i];
-        c.dcTable = tables >> 4;
-        c.acTable = tables & 15;
+        c.dcTable = static_cast<uint8_t>(tables >> 4);
+        c.acTable = static_cast<uint8_t>(tables & 15);
         if (c.dcTable > 1 || c.acTable > 1) return jpegSyntaxError;
     }
     const uint8_t* sel = p + 1 + 2 * count;

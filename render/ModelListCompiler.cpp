@@ -85,8 +85,8 @@ void compilePlane(const velModel& model, DecimationRandom& random) {
     for (int i = 0; i < kPlanePatchPoints; ++i) {
         const int r1 = random.next();
         const int r2 = random.next();
-        const float u = (r2 / 32767.0f * 2.0f - 1.0f) * spread;
-        const float v = (r1 / 32767.0f * 2.0f - 1.0f) * spread;
+        const float u = (static_cast<float>(r2) / 32767.0f * 2.0f - 1.0f) * spread;
+        const float v = (static_cast<float>(r1) / 32767.0f * 2.0f - 1.0f) * spread;
         // Columns 1 and 2 of the basis span the plane.
         glVertex3f(c[0] + u * basis[3] + v * basis[6], c[1] + u * basis[4] + v * basis[7],
                    c[2] + u * basis[5] + v * basis[8]);

@@ -3,8 +3,8 @@
 #include "engine/MessageLog.h"
 #include "render/HeadlessContext.h"
 
-velRenderer_Headless::velRenderer_Headless(unsigned width, unsigned height) {
-    velRenderer_AncientGL::resize(width, height);
+velRenderer_Headless::velRenderer_Headless(unsigned w, unsigned h) {
+    velRenderer_AncientGL::resize(w, h);
 }
 
 std::unique_ptr<velRenderer_Headless> velRenderer_Headless::create(unsigned width,

@@ -100,11 +100,12 @@ void writeMesh(Out& out, uint64_t vertices) {
     out.text(" 0\n");
     for (uint64_t r = 0; r < rows; ++r) {
         for (uint64_t c = 0; c < side; ++c) {
-            out.number(0.05 * c);
+            out.number(0.05 * static_cast<double>(c));
             out.put(' ');
-            out.number(0.05 * r);
+            out.number(0.05 * static_cast<double>(r));
             out.put(' ');
-            out.number(2.0 * std::sin(0.01 * c) * std::cos(0.013 * r));
+            out.number(2.0 * std::sin(0.01 * static_cast<double>(c)) *
+                       std::cos(0.013 * static_cast<double>(r)));
             out.put('\n');
         }
     }

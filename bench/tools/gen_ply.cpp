@@ -20,7 +20,7 @@ struct Row {
 Row makeRow(uint64_t i, uint32_t& seed) {
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) / 16777216.0f;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
     };
     float u = static_cast<float>(i % 4096) * 0.01f;
     float v = static_cast<float>(i / 4096) * 0.01f;

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%.6f %u %u %.1f\n", seconds, model.vertexCount, model.faceCount,
-                (statusKb("VmHWM") - baseline) / 1024.0);
+                static_cast<double>(statusKb("VmHWM") - baseline) / 1024.0);
     std::fflush(stdout);
     std::_Exit(0);  // freeing the arrays is no part of the load
 }

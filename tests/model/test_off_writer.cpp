@@ -47,7 +47,7 @@ protected:
             VertexRecord& v = model.vertices[i];
             v.x = xy[i][0];
             v.y = xy[i][1];
-            v.z = 0.1234567f * (i + 1);
+            v.z = 0.1234567f * static_cast<float>(i + 1);
             v.nz = 1.0f;
             v.r = static_cast<uint8_t>(60 * i);
             v.g = 7;

@@ -84,7 +84,8 @@ inline Image parsePnm(const std::vector<uint8_t>& b)
     };
     std::string magic = token();
     if (magic != "P5" && magic != "P6") return img;
-    unsigned w = std::stoul(token()), h = std::stoul(token());
+    unsigned w = static_cast<unsigned>(std::stoul(token()));
+    unsigned h = static_cast<unsigned>(std::stoul(token()));
     if (std::stoul(token()) != 255) return img;
     ++pos;  // the single whitespace before the samples
     unsigned ch = magic == "P6" ? 3 : 1;

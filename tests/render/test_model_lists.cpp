@@ -22,7 +22,8 @@ namespace {
 constexpr float kPixelZoom = 320.0f;
 
 VertexRecord atPixel(unsigned column, unsigned rowFromBottom, uint8_t r, uint8_t g, uint8_t b) {
-    return vertex(rowFromBottom - 240.0f + 0.5f, -1.0f, column - 320.0f + 0.5f, r, g, b);
+    return vertex(static_cast<float>(rowFromBottom) - 240.0f + 0.5f, -1.0f,
+                  static_cast<float>(column) - 320.0f + 0.5f, r, g, b);
 }
 
 // Two triangles, left and right of the centre, sharing no vertex.
@@ -160,7 +161,7 @@ TEST_F(ModelLists, DecimationThinsFacesToo) {
     std::vector<VertexRecord> v;
     std::vector<FaceRecord> f;
     for (uint32_t i = 0; i < 400; ++i) {
-        const float z = i - 200.0f;
+        const float z = static_cast<float>(i) - 200.0f;
         v.push_back(vertex(-100, -1, z, 90, 90, 250));
         v.push_back(vertex(100, -1, z, 90, 90, 250));
         v.push_back(vertex(-100, -1, z + 1, 90, 90, 250));
