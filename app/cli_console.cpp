@@ -48,10 +48,10 @@ int translateEscape() {
         else if (final != ';') break;
     }
     switch (final) {
-    case 'C': return 6;   // right: Ctrl-F
-    case 'D': return 2;   // left: Ctrl-B
-    case 'H': return 1;   // home: Ctrl-A
-    case 'F': return 5;   // end: Ctrl-E
+    case 'C': return 6;  // right: Ctrl-F
+    case 'D': return 2;  // left: Ctrl-B
+    case 'H': return 1;  // home: Ctrl-A
+    case 'F': return 5;  // end: Ctrl-E
     case '~':
         if (number == 1 || number == 7) return 1;
         if (number == 4 || number == 8) return 5;

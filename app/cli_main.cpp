@@ -65,7 +65,9 @@ int main(int argc, char** argv) {
     if (fitAfterScripts && !session.thread.exitRequested) fitToModels(session.engine);
     const char* projectProblem = nullptr;
     bool incomplete = false;
-    if (!options.saveProject.empty() && !session.engine.saveProject(options.saveProject.c_str(), &incomplete))
-        projectProblem = incomplete ? "the project was saved incomplete" : "the project was not saved";
+    if (!options.saveProject.empty() &&
+        !session.engine.saveProject(options.saveProject.c_str(), &incomplete))
+        projectProblem =
+            incomplete ? "the project was saved incomplete" : "the project was not saved";
     return finish(session, missingScripts, projectProblem);
 }

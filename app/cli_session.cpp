@@ -35,8 +35,8 @@ CliSession::CliSession(const CliOptions& o)
       renderer(makeCliRenderer(o)),
       wiring(*renderer,
              [this](CliController& controller) {
-                 auto made = std::make_unique<StdoutCliThread>(
-                     CommandGrammar, &controller, nullptr, EngineWiring::kCaptureBytes);
+                 auto made = std::make_unique<StdoutCliThread>(CommandGrammar, &controller, nullptr,
+                                                               EngineWiring::kCaptureBytes);
                  madeThread_ = made.get();
                  return made;
              }),

@@ -74,7 +74,8 @@ void BM_BuildAdjacency(benchmark::State& state) {
         benchmark::DoNotOptimize(g->model.edges);
     }
     state.counters["faces"] = double(g->model.faceCount);
-    state.counters["list_MB"] = double(uint64_t(g->model.edgeCount) * 8 + uint64_t(g->model.vertexCount) * 8) / 1048576.0;
+    state.counters["list_MB"] =
+        double(uint64_t(g->model.edgeCount) * 8 + uint64_t(g->model.vertexCount) * 8) / 1048576.0;
     state.counters["peak_rss_MB"] = peakRssMb();
 }
 
@@ -154,11 +155,31 @@ void BM_ComponentTenth(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BuildAdjacency)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StdSortEntries)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BuildAdjacencyFresh)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StdSortEntriesFresh)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildAdjacency)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StdSortEntries)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_BuildAdjacencyFresh)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StdSortEntriesFresh)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_GrowTenth)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ComponentTenth)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComponentTenth)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

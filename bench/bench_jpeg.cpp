@@ -32,13 +32,11 @@ struct Header {
     size_t size;
     size_t pad;
 };
-inline std::vector<Header*>& spare()
-{
+inline std::vector<Header*>& spare() {
     static std::vector<Header*> blocks;
     return blocks;
 }
-inline void* allocate(size_t n)
-{
+inline void* allocate(size_t n) {
     auto& s = spare();
     for (size_t i = 0; i < s.size(); ++i)
         if (s[i]->size == n) {
@@ -51,12 +49,10 @@ inline void* allocate(size_t n)
     h->size = n;
     return h + 1;
 }
-inline void release(void* p)
-{
+inline void release(void* p) {
     if (p) spare().push_back(static_cast<Header*>(p) - 1);
 }
-inline void* reallocate(void* p, size_t n)
-{
+inline void* reallocate(void* p, size_t n) {
     if (!p) return allocate(n);
     Header* h = static_cast<Header*>(p) - 1;
     if (h->size >= n) return p;
@@ -85,17 +81,17 @@ struct TestImage {
     std::vector<uint8_t> rgbOut;  // reused output of turbojpeg
 };
 
-std::vector<uint8_t> readFile(const std::string& path)
-{
+std::vector<uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
 }
 
-TestImage& testImage()
-{
+TestImage& testImage() {
     static TestImage img = [] {
         const char* env = std::getenv("VELMO_BENCH_JPEG");
-        std::string path = env ? env : std::string(VELMO_BENCH_SOURCE_DIR) + "/tests/data/jpeg/leuven_crop.jpg";
+        std::string path =
+            env ? env : std::string(VELMO_BENCH_SOURCE_DIR) + "/tests/data/jpeg/leuven_crop.jpg";
         std::vector<uint8_t> src = readFile(path);
         tjhandle tj = tjInitDecompress();
         int w = 0, h = 0, sub = 0, cs = 0;
@@ -120,7 +116,8 @@ TestImage& testImage()
         tjhandle enc = tjInitCompress();
         unsigned char* out = nullptr;
         unsigned long outSize = 0;
-        tjCompress2(enc, big.data(), kWidth, 0, kHeight, TJPF_RGB, &out, &outSize, TJSAMP_420, 90, 0);
+        tjCompress2(enc, big.data(), kWidth, 0, kHeight, TJPF_RGB, &out, &outSize, TJSAMP_420, 90,
+                    0);
         TestImage t;
         t.jpeg.assign(out, out + outSize);
         tjFree(out);
@@ -141,21 +138,19 @@ struct Decoders {
     tjhandle turbo = tjInitDecompress();
     ~Decoders() { tjDestroy(turbo); }
 
-    void decodeOurs(const TestImage& img)
-    {
-        if (ours->decode(img.jpeg.data(), img.jpeg.size()) != jpegOk) throw std::runtime_error("ours failed");
+    void decodeOurs(const TestImage& img) {
+        if (ours->decode(img.jpeg.data(), img.jpeg.size()) != jpegOk)
+            throw std::runtime_error("ours failed");
         benchmark::DoNotOptimize(ours->rgb[0]);
         ours->release();
     }
-    void decodeTurbo(TestImage& img)
-    {
-        if (tjDecompress2(turbo, img.jpeg.data(), img.jpeg.size(), img.rgbOut.data(), kWidth, 0, kHeight, TJPF_RGB,
-                          TJFLAG_ACCURATEDCT) != 0)
+    void decodeTurbo(TestImage& img) {
+        if (tjDecompress2(turbo, img.jpeg.data(), img.jpeg.size(), img.rgbOut.data(), kWidth, 0,
+                          kHeight, TJPF_RGB, TJFLAG_ACCURATEDCT) != 0)
             throw std::runtime_error("turbojpeg failed");
         benchmark::DoNotOptimize(img.rgbOut[0]);
     }
-    void decodeStb(const TestImage& img)
-    {
+    void decodeStb(const TestImage& img) {
         int w = 0, h = 0, n = 0;
         uint8_t* p = stbi_load_from_memory(img.jpeg.data(), int(img.jpeg.size()), &w, &h, &n, 3);
         if (!p) throw std::runtime_error("stb_image failed");
@@ -166,35 +161,34 @@ struct Decoders {
 
 constexpr double kMegapixels = kWidth * double(kHeight) / 1e6;
 
-void BM_Ours(benchmark::State& state)
-{
+void BM_Ours(benchmark::State& state) {
     TestImage& img = testImage();
     Decoders d;
     d.decodeOurs(img);
     for (auto _ : state) d.decodeOurs(img);
-    state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_LibjpegTurbo(benchmark::State& state)
-{
+void BM_LibjpegTurbo(benchmark::State& state) {
     TestImage& img = testImage();
     Decoders d;
     d.decodeTurbo(img);
     for (auto _ : state) d.decodeTurbo(img);
-    state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_StbImage(benchmark::State& state)
-{
+void BM_StbImage(benchmark::State& state) {
     TestImage& img = testImage();
     Decoders d;
     d.decodeStb(img);
     for (auto _ : state) d.decodeStb(img);
-    state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Alternating(benchmark::State& state)
-{
+void BM_Alternating(benchmark::State& state) {
     TestImage& img = testImage();
     Decoders d;
     d.decodeOurs(img);

@@ -58,7 +58,8 @@ void generate(const std::string& path) {
     std::fprintf(f, "\n%u\n", kPoints);
     for (unsigned p = 0; p < kPoints; ++p) {
         std::fprintf(f, "%.6f %.6f %.6f %u %u %u %u", where(random), where(random), where(random),
-                     unsigned(random() % 256), unsigned(random() % 256), unsigned(random() % 256), kPerPoint);
+                     unsigned(random() % 256), unsigned(random() % 256), unsigned(random() % 256),
+                     kPerPoint);
         for (unsigned k = 0; k < kPerPoint; ++k)
             std::fprintf(f, " %u %u %.3f %.3f", unsigned(random() % kCameras), p * kPerPoint + k,
                          pixel(random), pixel(random));
@@ -88,7 +89,9 @@ template <class T>
 const char* number(const char* p, const char* end, T& value) {
     return std::from_chars(skip(p), end, value).ptr;
 }
-const char* nextLine(const char* p) { return static_cast<const char*>(std::memchr(p, '\n', 1 << 20)) + 1; }
+const char* nextLine(const char* p) {
+    return static_cast<const char*>(std::memchr(p, '\n', 1 << 20)) + 1;
+}
 
 size_t floorLoad(const char* path) {
     const int fd = ::open(path, O_RDONLY);
@@ -111,7 +114,8 @@ size_t floorLoad(const char* path) {
     }
     p = number(p, end, points);
     auto* pts = static_cast<FloorPoint*>(std::malloc(sizeof(FloorPoint) * points));
-    auto* ms = static_cast<FloorMeasurement*>(std::malloc(sizeof(FloorMeasurement) * points * kPerPoint));
+    auto* ms =
+        static_cast<FloorMeasurement*>(std::malloc(sizeof(FloorMeasurement) * points * kPerPoint));
     int32_t used = 0;
     for (unsigned i = 0; i < points; ++i) {
         FloorPoint& q = pts[i];
@@ -138,8 +142,8 @@ size_t floorLoad(const char* path) {
 
 size_t arrayBytes(const NvmData& nvm) {
     return nvm.cameras.size() * sizeof(NvmCamera) + nvm.points.size() * sizeof(NvmPoint) +
-           nvm.measurements.size() * sizeof(NvmMeasurement) + nvm.camProjs.size() * sizeof(unsigned) +
-           nvm.cameraOrder.size() * sizeof(unsigned);
+           nvm.measurements.size() * sizeof(NvmMeasurement) +
+           nvm.camProjs.size() * sizeof(unsigned) + nvm.cameraOrder.size() * sizeof(unsigned);
 }
 
 double since(std::chrono::steady_clock::time_point start) {
@@ -207,16 +211,18 @@ bool runInFreshProcess(const char* which, const std::string& path, ChildResult& 
     char text[256] = {0};
     size_t used = 0;
     ssize_t n;
-    while (spawned == 0 && used + 1 < sizeof text && (n = ::read(fds[0], text + used, sizeof text - 1 - used)) > 0)
+    while (spawned == 0 && used + 1 < sizeof text &&
+           (n = ::read(fds[0], text + used, sizeof text - 1 - used)) > 0)
         used += size_t(n);
     ::close(fds[0]);
     int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status))
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status))
         return false;
     long peakKb = 0;
     size_t arrays = 0;
-    if (std::sscanf(text, "%lf %ld %zu %lf %lf", &result.seconds, &peakKb, &arrays, &result.orderSeconds,
-                    &result.searchSeconds) != 5)
+    if (std::sscanf(text, "%lf %ld %zu %lf %lf", &result.seconds, &peakKb, &arrays,
+                    &result.orderSeconds, &result.searchSeconds) != 5)
         return false;
     result.peakBytes = static_cast<double>(peakKb) * 1024.0;
     result.arrayBytes = double(arrays);

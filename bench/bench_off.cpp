@@ -75,7 +75,8 @@ size_t floorLoad(const char* path) {
     auto* faces = static_cast<FaceRecord*>(std::malloc(size_t{f} * sizeof(FaceRecord) + 1));
     for (uint32_t i = 0; i < v; ++i) {
         VertexRecord& r = vertices[i];
-        if (!(p = field(p, end, r.x)) || !(p = field(p, end, r.y)) || !(p = field(p, end, r.z))) return 0;
+        if (!(p = field(p, end, r.x)) || !(p = field(p, end, r.y)) || !(p = field(p, end, r.z)))
+            return 0;
         if (colours) {
             unsigned c[3];
             for (unsigned& x : c) {
@@ -126,8 +127,8 @@ int runChild(const char* which, const char* path) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (arrays == 0) return 1;
-    std::printf("%.6f %ld %ld %zu\n", seconds, statusKb("VmHWM") - baseline,
-                statusKb("RssAnon"), arrays);
+    std::printf("%.6f %ld %ld %zu\n", seconds, statusKb("VmHWM") - baseline, statusKb("RssAnon"),
+                arrays);
     return 0;
 }
 
@@ -142,8 +143,7 @@ void warmUp(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) return;
     static char buffer[1 << 20];
-    while (::read(fd, buffer, sizeof buffer) > 0) {
-    }
+    while (::read(fd, buffer, sizeof buffer) > 0) {}
     ::close(fd);
 }
 
@@ -170,7 +170,8 @@ bool runInFreshProcess(const char* which, const std::string& path, ChildResult& 
     char text[256] = {0};
     size_t used = 0;
     ssize_t n;
-    while (used + 1 < sizeof text && (n = ::read(pipeFds[0], text + used, sizeof text - 1 - used)) > 0) {
+    while (used + 1 < sizeof text &&
+           (n = ::read(pipeFds[0], text + used, sizeof text - 1 - used)) > 0) {
         used += static_cast<size_t>(n);
     }
     ::close(pipeFds[0]);

@@ -29,9 +29,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -60,7 +60,8 @@ constexpr int kMeasuredPoints = 10000;
 
 std::vector<uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
 }
 
 // The source photograph mirror-tiled to kWidth x kHeight, as JPEG.
@@ -107,8 +108,8 @@ void writeNvm(const fs::path& file) {
     for (int i = 0; i < kMeasuredPoints; ++i) {
         const float px = static_cast<float>((i * 37) % kWidth);
         const float py = static_cast<float>((i * 53) % kHeight);
-        out << (px - 2000) / 300 << " " << (py - 1500) / 300 << " 10 128 128 128 2 0 " << i
-            << " " << px << " " << py << " 1 " << i << " " << px << " " << py << "\n";
+        out << (px - 2000) / 300 << " " << (py - 1500) / 300 << " 10 128 128 128 2 0 " << i << " "
+            << px << " " << py << " 1 " << i << " " << px << " " << py << "\n";
     }
 }
 
@@ -131,9 +132,10 @@ Scene& scene() {
         }
         writeNvm(dir / "scene.nvm");
         made.renderer = velRenderer_Headless::create(640, 480);
-        if (!made.renderer) throw std::runtime_error(std::string("no offscreen GL: ") + lastError());
-        made.renderer->nvmOverlayFlags = NvmOverlayImage | NvmOverlayPlanarPoints |
-                                         NvmOverlaySpatialPoints | NvmOverlayMatching;
+        if (!made.renderer)
+            throw std::runtime_error(std::string("no offscreen GL: ") + lastError());
+        made.renderer->nvmOverlayFlags =
+            NvmOverlayImage | NvmOverlayPlanarPoints | NvmOverlaySpatialPoints | NvmOverlayMatching;
         static ReprojectionParams params;
         params.rasterRange = 3.0f;  // every measurement inside the cursor circle
         made.renderer->reprojection = &params;
@@ -297,7 +299,8 @@ void BM_SwitchAlternating(benchmark::State& state) {
     };
     auto freshDecode = [&] {
         auto d = std::make_unique<JpegDecoder>();
-        if (d->decode(s.jpeg.data(), s.jpeg.size()) != jpegOk) throw std::runtime_error("decode failed");
+        if (d->decode(s.jpeg.data(), s.jpeg.size()) != jpegOk)
+            throw std::runtime_error("decode failed");
         benchmark::DoNotOptimize(d->rgb[0]);
     };
     // Resetting the peak to the current size ("5" to clear_refs) leaves in the peak
@@ -311,9 +314,12 @@ void BM_SwitchAlternating(benchmark::State& state) {
         std::function<void()> run;
         Spent spent;
     };
-    Step steps[] = {{"previous_switch", previousSwitch, {}}, {"switch", switchCamera, {}},
-                    {"previous_load", previous, {}},         {"load", load, {}},
-                    {"decode", decode, {}},                  {"fresh_decode", freshDecode, {}},
+    Step steps[] = {{"previous_switch", previousSwitch, {}},
+                    {"switch", switchCamera, {}},
+                    {"previous_load", previous, {}},
+                    {"load", load, {}},
+                    {"decode", decode, {}},
+                    {"fresh_decode", freshDecode, {}},
                     {"overlay", recompile, {}}};
     for (auto _ : state) {
         for (Step& step : steps) timed(step.spent, step.run);

@@ -114,7 +114,8 @@ std::string ensureFile(const fs::path& dir, uint64_t count, const char* format) 
     fs::path path = dir / name;
     if (!fs::exists(path)) {
         fs::path tool = fs::read_symlink("/proc/self/exe").parent_path() / "gen_ply";
-        std::string cmd = "'" + tool.string() + "' '" + path.string() + "' " + std::to_string(count) + " " + format;
+        std::string cmd = "'" + tool.string() + "' '" + path.string() + "' " +
+                          std::to_string(count) + " " + format;
         if (std::system(cmd.c_str()) != 0) {
             std::fprintf(stderr, "cannot make %s with %s\n", path.c_str(), tool.c_str());
             std::exit(1);
@@ -134,7 +135,8 @@ int main(int argc, char** argv) {
             std::string path = ensureFile(dir, count, format);
             std::string tag = std::string(format) + "/" + std::to_string(count / 1000000) + "M";
             bool binary = std::strcmp(format, "binary") == 0;
-            benchmark::RegisterBenchmark(("floor/" + tag).c_str(), binary ? floorBinary : floorAscii, path)
+            benchmark::RegisterBenchmark(("floor/" + tag).c_str(),
+                                         binary ? floorBinary : floorAscii, path)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
             benchmark::RegisterBenchmark(("velmo/" + tag).c_str(), loadModel, path)

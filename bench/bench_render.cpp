@@ -52,7 +52,8 @@ std::unique_ptr<velModel> makeCloud(uint32_t count) {
         const float x = (unit(state) * 2 - 1) * kExtent * 0.75f;
         const float z = (unit(state) * 2 - 1) * kExtent;
         const auto shade = static_cast<uint8_t>(64 + (i & 127));
-        m->vertices[i] = {x, -unit(state), z, 0, 1, 0, shade, static_cast<uint8_t>(255 - shade), 128, 0};
+        m->vertices[i] = {
+            x, -unit(state), z, 0, 1, 0, shade, static_cast<uint8_t>(255 - shade), 128, 0};
         m->vertexFlags[i] = 0;
     }
     m->flags |= ShowPoints;
@@ -68,9 +69,11 @@ std::unique_ptr<velModel> makeMesh(uint32_t side) {
     m->resizeBuffers(n * n, 2 * side * side);
     for (uint32_t j = 0; j < n; ++j) {
         for (uint32_t i = 0; i < n; ++i) {
-            const float x = (static_cast<float>(j) / static_cast<float>(side) * 2 - 1) * kExtent * 0.75f;
+            const float x =
+                (static_cast<float>(j) / static_cast<float>(side) * 2 - 1) * kExtent * 0.75f;
             const float z = (static_cast<float>(i) / static_cast<float>(side) * 2 - 1) * kExtent;
-            m->vertices[j * n + i] = {x, -1, z, 0, 1, 0, static_cast<uint8_t>(i), static_cast<uint8_t>(j), 90, 0};
+            m->vertices[j * n + i] = {
+                x, -1, z, 0, 1, 0, static_cast<uint8_t>(i), static_cast<uint8_t>(j), 90, 0};
             m->vertexFlags[j * n + i] = 0;
         }
     }
@@ -123,7 +126,11 @@ void BM_CompilePoints(benchmark::State& state) {
     }
     state.counters["points"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_CompilePoints)->Arg(1 << 20)->Arg(10 << 20)->Iterations(3)->UseRealTime()
+BENCHMARK(BM_CompilePoints)
+    ->Arg(1 << 20)
+    ->Arg(10 << 20)
+    ->Iterations(3)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_CompileTriangles(benchmark::State& state) {
@@ -135,7 +142,10 @@ void BM_CompileTriangles(benchmark::State& state) {
     state.counters["triangles"] =
         2.0 * static_cast<double>(state.range(0)) * static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_CompileTriangles)->Arg(1024)->Iterations(3)->UseRealTime()
+BENCHMARK(BM_CompileTriangles)
+    ->Arg(1024)
+    ->Iterations(3)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // Frame time of a cloud at each decimation level (0 and 1 draw everything).
@@ -144,8 +154,8 @@ void BM_FramePoints(benchmark::State& state) {
     setRate(*s[0], static_cast<uint32_t>(state.range(1)));
     frame(s);
     for (auto _ : state) frame(s);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FramePoints)
     ->ArgsProduct({{1 << 20}, {0, 2, 3, 4}})
@@ -158,8 +168,8 @@ void BM_FrameTriangles(benchmark::State& state) {
     setRate(*s[0], static_cast<uint32_t>(state.range(1)));
     frame(s);
     for (auto _ : state) frame(s);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FrameTriangles)
     ->ArgsProduct({{1024}, {0, 2, 3, 4}})

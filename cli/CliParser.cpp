@@ -73,12 +73,12 @@ bool cli::matchWord(ParseState& st) {
             char* end = nullptr;
             unsigned long number = std::strtoul(word, &end, 0);
             if (st.matched || end != word + st.wordLength) break;
-            appendToken(node.tokenId(), static_cast<int32_t>(static_cast<uint32_t>(number)), nullptr);
+            appendToken(node.tokenId(), static_cast<int32_t>(static_cast<uint32_t>(number)),
+                        nullptr);
             st.matched = node.record;
             break;
         }
-        default:
-            break;  // ip, end and unknown kinds never match
+        default: break;  // ip, end and unknown kinds never match
         }
     }
     return st.matched != nullptr;

@@ -27,9 +27,7 @@ struct GrammarNode {
     uint32_t child() const {
         return (uint32_t(record[4]) << 16) | (uint32_t(record[5]) << 8) | record[6];
     }
-    std::string_view help() const {
-        return {reinterpret_cast<const char*>(record + 8), record[7]};
-    }
+    std::string_view help() const { return {reinterpret_cast<const char*>(record + 8), record[7]}; }
     bool isKeyword() const { return kind() == NodeKeyword || kind() == NodeValueKeyword; }
     // Empty for argument kinds.
     std::string_view keyword() const {

@@ -8,8 +8,8 @@ enum ParseMode { ParseHelp = 0, ParseComplete = 1, ParseExecute = 2 };
 
 struct MatchedToken {
     uint16_t id;
-    uint8_t flags;   // bit 0 on the last entry
-    uint8_t index;   // position in the list
+    uint8_t flags;  // bit 0 on the last entry
+    uint8_t index;  // position in the list
     // Both members are always set: number for number nodes and value keywords (0
     // otherwise), text for word and string nodes (null otherwise). Keeping them apart
     // lets any reader ask for either without reading a number as a pointer. Text

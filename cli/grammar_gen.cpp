@@ -88,7 +88,8 @@ Line parseLine(const std::string& text, const std::string& file, int lineNo) {
         if (out.node.kind != Keyword) fail(file, lineNo, "only keywords carry a value");
         size_t valueEnd = text.find(' ', pos);
         if (valueEnd == std::string::npos) fail(file, lineNo, "missing help text");
-        out.node.value = parseNumber(text.substr(pos + 1, valueEnd - pos - 1), file, lineNo, 0xFFFF);
+        out.node.value =
+            parseNumber(text.substr(pos + 1, valueEnd - pos - 1), file, lineNo, 0xFFFF);
         out.node.kind = ValueKeyword;
         pos = valueEnd + 1;
     }
@@ -104,7 +105,8 @@ Line parseLine(const std::string& text, const std::string& file, int lineNo) {
     std::string target = rest.substr(4);
     if (target == "root") {
         out.arrow = Line::Root;
-    } else if (target.size() == 2 && target[1] == ':' && std::isupper(static_cast<unsigned char>(target[0]))) {
+    } else if (target.size() == 2 && target[1] == ':' &&
+               std::isupper(static_cast<unsigned char>(target[0]))) {
         out.arrow = Line::Opens;
         out.letter = target.substr(0, 1);
     } else if (target.size() == 1 && std::isupper(static_cast<unsigned char>(target[0]))) {
@@ -131,7 +133,7 @@ Grammar readGrammar(const std::string& file) {
     }
 
     Grammar g;
-    g.lists.emplace_back();  // root
+    g.lists.emplace_back();            // root
     std::vector<int> open{kRootList};  // list at each depth
     std::map<std::string, int> named;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -162,7 +164,8 @@ Grammar readGrammar(const std::string& file) {
     for (Node& node : g.nodes) {
         if (node.childLetter.empty()) continue;
         auto it = named.find(node.childLetter);
-        if (it == named.end()) fail(file, node.line, "list " + node.childLetter + " is never opened");
+        if (it == named.end())
+            fail(file, node.line, "list " + node.childLetter + " is never opened");
         node.child = it->second;
     }
     return g;
@@ -178,7 +181,8 @@ std::map<std::string, unsigned> readTokenNames(const std::string& file) {
     for (int lineNo = 1; std::getline(in, text); ++lineNo) {
         if (text.compare(0, lead.size(), lead) != 0) continue;
         size_t eq = text.find(" = ", lead.size()), end = text.find(';', eq);
-        if (eq == std::string::npos || end == std::string::npos) fail(file, lineNo, "unreadable name");
+        if (eq == std::string::npos || end == std::string::npos)
+            fail(file, lineNo, "unreadable name");
         names[text.substr(lead.size(), eq - lead.size())] =
             parseNumber(text.substr(eq + 3, end - eq - 3), file, lineNo, 0xFFFF);
     }
@@ -207,12 +211,14 @@ void checkTokenNames(const Grammar& g, const std::string& file, const std::strin
     std::map<unsigned, bool> used;
     for (const Node& n : g.nodes) {
         if (!ids.count(n.token))
-            fail(file, n.line, "token #" + std::to_string(n.token) + " has no name in " + namesFile);
+            fail(file, n.line,
+                 "token #" + std::to_string(n.token) + " has no name in " + namesFile);
         used[n.token] = true;
     }
     for (const auto& [name, id] : names) {
         if (!used.count(id) && !endsWith(name, "Last"))
-            fail(namesFile, 0, name + " (#" + std::to_string(id) + ") is used by no node of " + file);
+            fail(namesFile, 0,
+                 name + " (#" + std::to_string(id) + ") is used by no node of " + file);
     }
 }
 

@@ -69,6 +69,5 @@ void CliController::execute(velCliThread& line) {
 
     if (const char* path = tokenTextOr(line, tok::ExecFile, nullptr))
         runExecCommand(*this, line, path);
-    else
-        engine.redraw = 1;
+    else engine.redraw = 1;
 }

@@ -42,8 +42,7 @@ public:
     Keymap* findOrCreateKeymap(const char* name);
     // The keymap of that name, or null; never creates one.
     Keymap* findKeymap(const char* name) const;
-    void bindKey(const char* keymapName, const char* keyText, KeySlot slot,
-                 const char* command);
+    void bindKey(const char* keymapName, const char* keyText, KeySlot slot, const char* command);
 
     Keymap* keymaps = nullptr;  // most recently created first
     Keymap* activeKeymap = nullptr;

@@ -22,8 +22,7 @@ void measureLine(Engine& engine, float x1, float y1, float x2, float y2) {
 
     float inv[16];
     if (!invertMatrix4(xs.modelview, inv)) identityMatrix4(inv);
-    float v[3] = {inv[0] * dx + inv[4] * dy, inv[1] * dx + inv[5] * dy,
-                  inv[2] * dx + inv[6] * dy};
+    float v[3] = {inv[0] * dx + inv[4] * dy, inv[1] * dx + inv[5] * dy, inv[2] * dx + inv[6] * dy};
     const float norm = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     // A click without motion has no direction; dividing by zero would print "nan".
     if (norm > 0.0f) {
@@ -96,14 +95,9 @@ bool Engine::screenToView(int px, int py, float& vx, float& vy) const {
     switch (r.viewMode) {
     case ViewXsect:
     case ViewNvmcam:
-    case 5:
-        d = 1;
-        break;
-    case ViewFourview:
-        d = 2;
-        break;
-    default:
-        return false;
+    case 5: d = 1; break;
+    case ViewFourview: d = 2; break;
+    default: return false;
     }
     if (r.width / d == 0) return false;  // a canvas not laid out yet has no scale
     const int cx = static_cast<int>((r.width / 2) / d);

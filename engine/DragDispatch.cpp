@@ -26,7 +26,9 @@ RotationAxis editAxis(int viewMode) {
 
 void editByLeftDrag(Engine& engine, velModel& m, int dx, int dy, bool shift) {
     const velRenderer& r = *engine.renderer;
-    if (dx != 0) rotateAboutCamera(m, r, static_cast<float>(dx) * (shift ? 0.1f : 0.5f), editAxis(r.viewMode));
+    if (dx != 0)
+        rotateAboutCamera(m, r, static_cast<float>(dx) * (shift ? 0.1f : 0.5f),
+                          editAxis(r.viewMode));
     if (dy != 0) {
         float s = static_cast<float>(std::abs(dy)) / (shift ? 400.0f : 40.0f) + 1.0f;
         if (dy < 0) s = 1.0f / s;
@@ -79,7 +81,8 @@ void rightDrag(Engine& engine, int editedModel, int x, int y, int pressX, int pr
         moveByRightDrag(engine, modelAt(engine, editedModel), dx, dy, shift);
         engine.redraw = 1;
     } else if (shift) {
-        engine.screenDragAction(DragMarkPoints, static_cast<float>(x - pressX) * 0.01f, pressX, pressY, x, y);
+        engine.screenDragAction(DragMarkPoints, static_cast<float>(x - pressX) * 0.01f, pressX,
+                                pressY, x, y);
     } else {
         engine.screenDragAction(DragMeasure, 0, pressX, pressY, x, y);
     }

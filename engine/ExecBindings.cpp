@@ -23,8 +23,7 @@ void bindDragFromLine(CliController& controller, velCliThread& line) {
     unsigned shift = hasToken(line, tok::DragShift) ? 1 : 0;
     unsigned axis = static_cast<unsigned>(tokenInt(line, tok::DragAxis, 0));
     if (button >= Keymap::kButtons || axis > 1) return;
-    k->dragActions[button][shift][axis] =
-        static_cast<uint8_t>(tokenInt(line, tok::DragAction, 0));
+    k->dragActions[button][shift][axis] = static_cast<uint8_t>(tokenInt(line, tok::DragAction, 0));
     k->dragFactors[button][shift][axis] =
         std::strtof(tokenTextOr(line, tok::DragFactor, "0.1"), nullptr);
 }

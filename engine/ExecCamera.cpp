@@ -40,9 +40,12 @@ void setCamera(velRenderer& c, const velCliThread& line) {
         return static_cast<float>(std::atof(text) / 180.0 * double(kPi));
     };
     // Typed positions are real; the camera is kept relative to the scene origin.
-    if (const char* t = tokenTextOr(line, tok::X, nullptr)) c.x = toStored(std::atof(t), c.origin.x);
-    if (const char* t = tokenTextOr(line, tok::Y, nullptr)) c.y = toStored(std::atof(t), c.origin.y);
-    if (const char* t = tokenTextOr(line, tok::Z, nullptr)) c.z = toStored(std::atof(t), c.origin.z);
+    if (const char* t = tokenTextOr(line, tok::X, nullptr))
+        c.x = toStored(std::atof(t), c.origin.x);
+    if (const char* t = tokenTextOr(line, tok::Y, nullptr))
+        c.y = toStored(std::atof(t), c.origin.y);
+    if (const char* t = tokenTextOr(line, tok::Z, nullptr))
+        c.z = toStored(std::atof(t), c.origin.z);
     if (const char* t = tokenTextOr(line, tok::Yaw, nullptr)) c.yaw = angle(t);
     if (const char* t = tokenTextOr(line, tok::Pitch, nullptr)) c.pitch = angle(t);
 }
@@ -65,8 +68,7 @@ bool runCameraBlock(Engine& engine, velCliThread& line) {
     velRenderer& c = *engine.renderer;
     if (hasToken(line, tok::Log)) {
         logLine(0, "camera set %.6f %.6f %.6f %.1f %.1f\n", toReal(c.x, c.origin.x),
-                toReal(c.y, c.origin.y), toReal(c.z, c.origin.z), degrees(c.yaw),
-                degrees(c.pitch));
+                toReal(c.y, c.origin.y), toReal(c.z, c.origin.z), degrees(c.yaw), degrees(c.pitch));
         return true;
     }
     if (const char* file = tokenTextOr(line, tok::CaptureFile, nullptr)) {

@@ -34,8 +34,7 @@ void loadIntoSlot(Engine& engine, velCliThread& line, uint32_t slot) {
     Rgba rgba{colour[0], colour[1], colour[2], colour[3]};
     if (loadIntoScene(engine, model, file, hasToken(line, tok::Append), coloured ? &rgba : nullptr))
         engine.redraw = 1;
-    else
-        line.print("Cannot load model '%s': '%s'\r\n", file, lastError());
+    else line.print("Cannot load model '%s': '%s'\r\n", file, lastError());
 }
 
 void runPointStep(Engine& engine, velCliThread& line, velModel& model) {
@@ -54,11 +53,14 @@ void runPointStep(Engine& engine, velCliThread& line, velModel& model) {
 }
 
 void runDisplayStep(velCliThread& line, velModel& model) {
-    struct Choice { uint16_t id; DisplayCommand command; };
+    struct Choice {
+        uint16_t id;
+        DisplayCommand command;
+    };
     static const Choice choices[] = {
-        {tok::Refine, DisplayCommand::Refine},       {tok::Generalize, DisplayCommand::Generalize},
-        {tok::DisplayNone, DisplayCommand::None},    {tok::DisplayPoints, DisplayCommand::Points},
-        {tok::DisplayFaces, DisplayCommand::Faces},  {tok::DisplayEdges, DisplayCommand::Edges},
+        {tok::Refine, DisplayCommand::Refine},      {tok::Generalize, DisplayCommand::Generalize},
+        {tok::DisplayNone, DisplayCommand::None},   {tok::DisplayPoints, DisplayCommand::Points},
+        {tok::DisplayFaces, DisplayCommand::Faces}, {tok::DisplayEdges, DisplayCommand::Edges},
     };
     for (const Choice& c : choices) {
         if (hasToken(line, c.id)) {

@@ -34,8 +34,8 @@ constexpr OverlayWord kOverlayWords[] = {
     {tok::PlanarPoints, NvmOverlayPlanarPoints},
     {tok::SpatialPoints, NvmOverlaySpatialPoints},
     {tok::Matching, NvmOverlayMatching},
-    {tok::HideAll, NvmOverlayImage | NvmOverlayPlanarPoints | NvmOverlaySpatialPoints |
-                       NvmOverlayMatching},
+    {tok::HideAll,
+     NvmOverlayImage | NvmOverlayPlanarPoints | NvmOverlaySpatialPoints | NvmOverlayMatching},
 };
 
 void runShowHide(Engine& engine, velCliThread& line, NvmData& nvm) {
@@ -111,7 +111,8 @@ bool runCamera(Engine& engine, velCliThread& line, NvmData& nvm) {
     NvmCamera* camera = selectCamera(line, nvm);
     if (!camera) return true;
     if (hasToken(line, tok::Reproject) && nvm.owner)
-        runCameraReproject(engine, line, *nvm.owner, hasToken(line, tok::AllCameras) ? nullptr : camera);
+        runCameraReproject(engine, line, *nvm.owner,
+                           hasToken(line, tok::AllCameras) ? nullptr : camera);
     if (runDiag(line, nvm, *camera)) return true;
     if (hasToken(line, tok::SetActive)) setActiveCamera(nvm, *camera);
     if (hasToken(line, tok::See)) seeCamera(nvm, *camera, *engine.renderer);
@@ -136,7 +137,8 @@ bool runNvmLoadOrSearch(Engine& engine, velCliThread& line, velModel& model) {
 
 bool runNvmBrowsing(Engine& engine, velCliThread& line, velModel& model) {
     if (!model.nvm || !hasToken(line, tok::Nvm)) return false;
-    if (hasToken(line, tok::Show) || hasToken(line, tok::Hide)) runShowHide(engine, line, *model.nvm);
+    if (hasToken(line, tok::Show) || hasToken(line, tok::Hide))
+        runShowHide(engine, line, *model.nvm);
     if (hasToken(line, tok::NvmCamera)) return runCamera(engine, line, *model.nvm);
     return false;
 }

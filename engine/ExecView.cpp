@@ -92,9 +92,12 @@ void runRasterBlock(Engine& engine, velCliThread& line) {
     if (hasToken(line, tok::RasterSize)) {
         ViewParams* view = c.viewMode == ViewFourview ? &c.views[ViewCaver] : currentViewParams(c);
         if (!view) return;
-        if (hasToken(line, tok::Larger)) view->rasterSize = static_cast<float>(view->rasterSize * 1.41);
-        else if (hasToken(line, tok::Smaller)) view->rasterSize = static_cast<float>(view->rasterSize / 1.41);
-        else if (hasTokenText(line, tok::RasterValue)) view->rasterSize = tokenFloat(line, tok::RasterValue, 0.0f);
+        if (hasToken(line, tok::Larger))
+            view->rasterSize = static_cast<float>(view->rasterSize * 1.41);
+        else if (hasToken(line, tok::Smaller))
+            view->rasterSize = static_cast<float>(view->rasterSize / 1.41);
+        else if (hasTokenText(line, tok::RasterValue))
+            view->rasterSize = tokenFloat(line, tok::RasterValue, 0.0f);
     } else if (hasToken(line, tok::RasterRange)) {
         float& range = engine.reprojection.rasterRange;
         if (hasToken(line, tok::Larger)) range = static_cast<float>(range * 1.2);
@@ -112,8 +115,8 @@ void runLightBlock(Engine& engine, velCliThread& line) {
         c.lightOff();
     } else if (hasTokenText(line, tok::Amount)) {
         float value = tokenFloat(line, tok::Amount, 0.0f);
-        float* factor = hasToken(line, tok::Quadratic) ? &light.quadratic
-                        : hasToken(line, tok::Linear)  ? &light.linear
+        float* factor = hasToken(line, tok::Quadratic)  ? &light.quadratic
+                        : hasToken(line, tok::Linear)   ? &light.linear
                         : hasToken(line, tok::Constant) ? &light.constant
                                                         : nullptr;
         if (hasToken(line, tok::LightRaise)) light.raise += value;
@@ -135,7 +138,8 @@ void runLightBlock(Engine& engine, velCliThread& line) {
 void runReprojectionBlock(Engine& engine, velCliThread& line) {
     if (!hasToken(line, tok::Reprojection)) return;
     ReprojectionParams& p = engine.reprojection;
-    if (hasTokenText(line, tok::DepthTolerance)) p.depthTolerance = tokenFloat(line, tok::DepthTolerance, 0);
+    if (hasTokenText(line, tok::DepthTolerance))
+        p.depthTolerance = tokenFloat(line, tok::DepthTolerance, 0);
     if (hasTokenText(line, tok::MaxDepth)) p.maxDepth = tokenFloat(line, tok::MaxDepth, 0);
     if (hasTokenText(line, tok::MinDepth)) p.minDepth = tokenFloat(line, tok::MinDepth, 0);
     if (hasTokenText(line, tok::MaxDot)) p.maxDot = tokenFloat(line, tok::MaxDot, 0);

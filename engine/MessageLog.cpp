@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 namespace {
 MessageLog g_log{};
 LogListener g_listener = nullptr;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-
 constexpr unsigned kLogSlots = 1024;
 constexpr unsigned kLogSlotBytes = 256;
 

@@ -35,8 +35,7 @@ SceneCamera sceneCamera(const Engine& engine) {
 
 void runTransformToCommand(ModelCommandContext& ctx) {
     const MatchedToken* to = ctx.thread.findToken(tok::TransformTo);
-    if (!to || to->value.number < 0 || size_t(to->value.number) >= ctx.engine.models.size())
-        return;
+    if (!to || to->value.number < 0 || size_t(to->value.number) >= ctx.engine.models.size()) return;
     transformTo(ctx.model, *ctx.engine.models[size_t(to->value.number)],
                 hasToken(ctx.thread, tok::Compose));
 }

@@ -55,8 +55,10 @@ int writeModel(std::FILE* f, int i, const velModel& m) {
     int leftOut = 0;
     for (const auto& [name, p] : m.savedPoints) {
         if (!fitsWord(name)) {
-            logError("Point '%s' of model %d left out of the project: its name cannot be written as a command",
-                     name.c_str(), i);
+            logError(
+                "Point '%s' of model %d left out of the project: its name cannot be written as a "
+                "command",
+                name.c_str(), i);
             ++leftOut;
             continue;
         }
@@ -98,7 +100,8 @@ bool Engine::saveProject(const char* path, bool* incomplete) {
         return false;
     }
     int leftOut = 0;
-    for (size_t i = 0; i < models.size(); ++i) leftOut += writeModel(f, static_cast<int>(i), *models[i]);
+    for (size_t i = 0; i < models.size(); ++i)
+        leftOut += writeModel(f, static_cast<int>(i), *models[i]);
     if (!models.empty() && models[0]->nvm)
         std::fprintf(f, "model 0 nvm load 0 from %s\r\n", models[0]->nvm->path.c_str());
     writeViews(f, *renderer);

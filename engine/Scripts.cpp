@@ -35,11 +35,8 @@ ScriptRun runScriptFile(CliController& controller, velCliThread& thread, const c
 
 void runExecCommand(CliController& controller, velCliThread& line, const char* path) {
     switch (runScriptFile(controller, line, path, true)) {
-    case ScriptRun::Ran:
-        break;
-    case ScriptRun::CannotOpen:
-        line.print("Cannot open '%s'\r\n", path);
-        break;
+    case ScriptRun::Ran: break;
+    case ScriptRun::CannotOpen: line.print("Cannot open '%s'\r\n", path); break;
     case ScriptRun::TooDeep:
         line.print("Scripts nested deeper than %u levels, not running '%s'\r\n", kMaxScriptDepth,
                    path);
@@ -53,8 +50,7 @@ bool Engine::runScript(const char* path) {
     if (result == ScriptRun::Ran) return true;
     if (result == ScriptRun::TooDeep)
         logLine(0, "Scripts nested deeper than %u levels, not running %s", kMaxScriptDepth, path);
-    else
-        logLine(0, "Cannot open %s for execution", path);
+    else logLine(0, "Cannot open %s for execution", path);
     return false;
 }
 

@@ -15,16 +15,14 @@ namespace {
 
 struct ExactRows final : JpegRgbaTarget {
     std::vector<uint8_t> bytes;
-    uint8_t* rows(unsigned width, unsigned height, size_t& rowBytes) override
-    {
+    uint8_t* rows(unsigned width, unsigned height, size_t& rowBytes) override {
         rowBytes = size_t(width) * 4;
         bytes.assign(rowBytes * height, 0);
         return bytes.data();
     }
 };
 
-void checkRgbaAgrees(const JpegDecoder& decoder, const uint8_t* data, size_t size, int result)
-{
+void checkRgbaAgrees(const JpegDecoder& decoder, const uint8_t* data, size_t size, int result) {
     static auto* recycling = [] {
         auto* d = new JpegDecoder;
         d->recycleBlocks = true;
@@ -37,13 +35,14 @@ void checkRgbaAgrees(const JpegDecoder& decoder, const uint8_t* data, size_t siz
     const size_t n = size_t(decoder.width) * decoder.height;
     if (rows.bytes.size() != 4 * n) std::abort();
     for (size_t i = 0; i < n; ++i)
-        if (std::memcmp(&rows.bytes[4 * i], decoder.rgb + 3 * i, 3) != 0 || rows.bytes[4 * i + 3] != 200) std::abort();
+        if (std::memcmp(&rows.bytes[4 * i], decoder.rgb + 3 * i, 3) != 0 ||
+            rows.bytes[4 * i + 3] != 200)
+            std::abort();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto* decoder = new JpegDecoder;
     // Forged frames of many megapixels decode on padding bits for seconds; the size
     // limit itself is tested elsewhere.
@@ -55,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (decoder->componentCount == 3) n *= 3;
         unsigned sum = 0;
         for (size_t i = 0; i < n; ++i) sum += out[i];  // every output byte is readable
-        if (sum == 1u) std::abort();                    // keeps the loop from being dropped
+        if (sum == 1u) std::abort();                   // keeps the loop from being dropped
     } else if (result != jpegNotJpeg && result != jpegUnsupported && result != jpegOutOfMemory &&
                result != jpegSyntaxError) {
         std::abort();

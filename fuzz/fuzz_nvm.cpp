@@ -26,7 +26,8 @@ void require(bool condition) {
 
 void checkLoaded(const NvmData& nvm) {
     require(nvm.cameras.size() == nvm.count && nvm.points.size() == nvm.pointCount);
-    require(nvm.measurements.size() == nvm.measurementCount && nvm.camProjs.size() == nvm.measurementCount);
+    require(nvm.measurements.size() == nvm.measurementCount &&
+            nvm.camProjs.size() == nvm.measurementCount);
     std::vector<uint8_t> listed(nvm.measurementCount, 0);
     for (const NvmCamera& c : nvm.cameras) {
         require(uint64_t(c.projFirst) + c.projCount <= nvm.measurementCount);
@@ -45,13 +46,15 @@ void checkLoaded(const NvmData& nvm) {
     }
     for (const NvmPoint& p : nvm.points)
         require(p.firstMeasurement >= 0 &&
-                uint64_t(p.firstMeasurement) + uint64_t(p.measurementCount) <= nvm.measurementCount);
+                uint64_t(p.firstMeasurement) + uint64_t(p.measurementCount) <=
+                    nvm.measurementCount);
     for (unsigned i = 0; i < nvm.cameraOrder.size(); ++i) require(nvm.cameraOrder[i] == i);
 }
 
 void checkRefused(const NvmData& nvm) {
     require(lastError()[0] != 0);
-    require(nvm.count == 0 && nvm.cameras.empty() && nvm.points.empty() && nvm.measurements.empty());
+    require(nvm.count == 0 && nvm.cameras.empty() && nvm.points.empty() &&
+            nvm.measurements.empty());
 }
 
 }  // namespace
@@ -67,18 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int index : {0, 1}) {
         resetLog();
         NvmData nvm(nullptr, &renderer);
-        if (loadNvm(nvm, path, index))
-            checkLoaded(nvm);
-        else
-            checkRefused(nvm);
+        if (loadNvm(nvm, path, index)) checkLoaded(nvm);
+        else checkRefused(nvm);
     }
     resetLog();
     velModel model(&renderer);
     if (loadNvmModel(model, path, false))
         require(model.nvm && model.vertexCount == model.nvm->pointCount &&
-                model.nvm->origin[0] == model.origin[0] && model.nvm->origin[1] == model.origin[1] &&
-                model.nvm->origin[2] == model.origin[2]);
-    else
-        require(lastError()[0] != 0 && !model.nvm);
+                model.nvm->origin[0] == model.origin[0] &&
+                model.nvm->origin[1] == model.origin[1] && model.nvm->origin[2] == model.origin[2]);
+    else require(lastError()[0] != 0 && !model.nvm);
     return 0;
 }

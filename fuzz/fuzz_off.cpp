@@ -18,14 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Rgba colour{200, 100, 50, static_cast<uint8_t>(size)};
     velModel model(&renderer);
     for (bool append : {false, true}) {
-        if (!loadOffText(model, "C:\\fuzz\\input.off", text, size, append, append ? &colour : nullptr)) {
+        if (!loadOffText(model, "C:\\fuzz\\input.off", text, size, append,
+                         append ? &colour : nullptr)) {
             if (lastError()[0] == 0) std::abort();
         }
         resetLog();
     }
     for (uint32_t f = 0; f < model.faceCount; ++f) {
         const FaceRecord& face = model.faces[f];
-        if (face.a >= model.vertexCount || face.b >= model.vertexCount || face.c >= model.vertexCount) {
+        if (face.a >= model.vertexCount || face.b >= model.vertexCount ||
+            face.c >= model.vertexCount) {
             std::abort();
         }
     }

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (uint32_t f = 0; f < model.faceCount; ++f) {
         const FaceRecord& face = model.faces[f];
-        if (face.a >= model.vertexCount || face.b >= model.vertexCount || face.c >= model.vertexCount)
+        if (face.a >= model.vertexCount || face.b >= model.vertexCount ||
+            face.c >= model.vertexCount)
             std::abort();
     }
     return 0;

@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     }
     for (uint32_t f = 0; f < model.faceCount; ++f)
-        if (model.faces[f].a >= model.vertexCount || model.faces[f].c >= model.vertexCount) std::abort();
+        if (model.faces[f].a >= model.vertexCount || model.faces[f].c >= model.vertexCount)
+            std::abort();
     return 0;
 }

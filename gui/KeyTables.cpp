@@ -9,6 +9,8 @@ struct KeyBinding {
     const char* text;
 };
 
+// The tables read one binding a line.
+// clang-format off
 const KeyBinding kPress[] = {
     {WXK_F1, "view switch plan\n"},
     {WXK_F2, "view switch profile\n"},
@@ -76,6 +78,7 @@ const KeyBinding kHoldShift[] = {
     {',', "view offset xsect out by 0.1\n"},
     {'.', "view offset xsect in by 0.1\n"},
 };
+// clang-format on
 
 template <size_t N>
 void fill(KeyCommandTable& table, const KeyBinding (&bindings)[N]) {

@@ -22,7 +22,8 @@ const char kModelWildcard[] =
 
 // The chosen path as UTF-8, or empty when the user cancelled.
 std::string askPath(wxWindow* parent, const char* title, const char* wildcard, bool save) {
-    const long style = save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    const long style =
+        save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     wxFileDialog dialog(parent, title, "", "", wildcard, style);
     if (dialog.ShowModal() != wxID_OK) return {};
     return std::string(dialog.GetPath().utf8_str());
@@ -37,8 +38,7 @@ void wxVelmo_Main::OnOpenModel(wxCommandEvent&) {
     ShowBusy(path);
     if (!engine->addModelFromFile(path.c_str()))
         engine->setStatus("Cannot load model '%s': '%s'", path.c_str(), lastError());
-    else
-        engine->setStatus("Loaded %s", path.c_str());
+    else engine->setStatus("Loaded %s", path.c_str());
     ResyncTree();
     EnableOpenNvm();
 }
@@ -58,7 +58,8 @@ void wxVelmo_Main::OnSaveScreenshot(wxCommandEvent&) {
     canvas->MakeCurrent();
     // The back buffer is undefined after a swap: draw the frame again before reading it.
     renderer->render(*engine);
-    if (!renderer->capture(path.c_str())) engine->setStatus("Cannot save screenshot: %s", lastError());
+    if (!renderer->capture(path.c_str()))
+        engine->setStatus("Cannot save screenshot: %s", lastError());
 }
 
 void wxVelmo_Main::OnSaveProject(wxCommandEvent&) {

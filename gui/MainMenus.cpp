@@ -83,10 +83,8 @@ const MenuItemDef kHideItems[] = {
 template <size_t N>
 void appendItems(wxMenu* menu, const MenuItemDef (&items)[N]) {
     for (const MenuItemDef& item : items) {
-        if (item.id == 0)
-            menu->AppendSeparator();
-        else
-            menu->Append(item.id, wxString::FromUTF8(item.label), wxString::FromUTF8(item.help));
+        if (item.id == 0) menu->AppendSeparator();
+        else menu->Append(item.id, wxString::FromUTF8(item.label), wxString::FromUTF8(item.help));
     }
 }
 

@@ -8,9 +8,7 @@ namespace {
 
 bool gTrace = false;
 
-void echoLogLine(unsigned /*level*/, const char* text, void* /*user*/) {
-    traceLine("log: ", text);
-}
+void echoLogLine(unsigned /*level*/, const char* text, void* /*user*/) { traceLine("log: ", text); }
 
 }  // namespace
 

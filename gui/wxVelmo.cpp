@@ -1,8 +1,8 @@
 #include "gui/wxVelmo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 
 #include "engine/MessageLog.h"
@@ -86,7 +86,8 @@ int runVelmo(int argc, char** argv) {
         const char* arg = argv[i];
         if (!optionsDone && std::strcmp(arg, "--") == 0) {
             optionsDone = true;
-        } else if (!optionsDone && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+        } else if (!optionsDone &&
+                   (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
             printUsage(stdout);
             return 0;
         } else if (!optionsDone && std::strcmp(arg, "--version") == 0) {
@@ -103,7 +104,8 @@ int runVelmo(int argc, char** argv) {
         }
     }
     if (!haveDisplay()) {
-        std::fputs("velmo: no display (DISPLAY is not set); velmo-cli renders without one\n", stderr);
+        std::fputs("velmo: no display (DISPLAY is not set); velmo-cli renders without one\n",
+                   stderr);
         return 1;
     }
     setTraceEnabled(trace);

@@ -118,7 +118,8 @@ void wxVelmo_Canvas::PrepareMoving() {
     const uint32_t level = detail.levelFor(full);
     if (level == 0) return;
     CallAfter([this, level] {
-        if (!frame->repaintingOnly && MakeCurrent()) frame->renderer->prepareCoarseLists(frame->engine->models, level);
+        if (!frame->repaintingOnly && MakeCurrent())
+            frame->renderer->prepareCoarseLists(frame->engine->models, level);
     });
 }
 

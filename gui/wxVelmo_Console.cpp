@@ -15,9 +15,9 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Console, wxDialog)
     EVT_TEXT_ENTER(IdInput, wxVelmo_Console::OnTextEnter)
     EVT_CHAR_HOOK(wxVelmo_Console::OnCharHook)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-wxVelmo_Console::wxVelmo_Console(Engine* eng, const wxString& title, const wxString& text)
+    wxVelmo_Console::wxVelmo_Console(Engine* eng, const wxString& title, const wxString& text)
     : wxDialog(nullptr, -1, title, wxPoint(50, 50), wxSize(600, 400),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       engine(eng) {
@@ -38,8 +38,8 @@ wxVelmo_Console::wxVelmo_Console(Engine* eng, const wxString& title, const wxStr
         closeButton->SetFocus();
     }
     row->Add(closeButton, 1);
-    output = new wxTextCtrl(panel, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
-                            wxTE_MULTILINE);
+    output =
+        new wxTextCtrl(panel, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
     output->SetFont(wxFont(10, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     output->SetEditable(false);
     auto* column = new wxBoxSizer(wxVERTICAL);

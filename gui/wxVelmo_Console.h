@@ -15,7 +15,7 @@ public:
     wxVelmo_Console(Engine* engine, const wxString& title, const wxString& text);
 
     Engine* engine;
-    wxTextCtrl* input = nullptr;   // console mode only
+    wxTextCtrl* input = nullptr;  // console mode only
     wxButton* execButton = nullptr;
     wxButton* closeButton = nullptr;
     wxTextCtrl* output = nullptr;
@@ -23,8 +23,8 @@ public:
     // The same steps as the buttons and keys, callable directly.
     void Execute();
     void Clear();
-    void HelpForInput();      // F1
-    void CompleteInput();     // F2
+    void HelpForInput();   // F1
+    void CompleteInput();  // F2
 
 private:
     std::string Run(const std::string& text);

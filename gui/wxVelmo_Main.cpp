@@ -37,9 +37,9 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Main, wxFrame)
     EVT_SET_FOCUS(wxVelmo_Main::OnFocus)
     EVT_CLOSE(wxVelmo_Main::OnClose)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-wxVelmo_Main::wxVelmo_Main(const wxString& title, const wxPoint& pos, const wxSize& size)
+    wxVelmo_Main::wxVelmo_Main(const wxString& title, const wxPoint& pos, const wxSize& size)
     : wxFrame(nullptr, -1, title, pos, size, wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS) {
     keyTables = new KeyCommandTable[4];
     statusTimer = new wxTimer();
@@ -157,7 +157,8 @@ void wxVelmo_Main::OnStatusTimer(wxTimerEvent&) {
     if (repaintingOnly || !engine->statusChanged) return;
     engine->statusChanged = false;
     // statusText is a fixed buffer: never read past it even if a writer left no zero.
-    const std::string text(engine->statusText, strnlen(engine->statusText, sizeof engine->statusText));
+    const std::string text(engine->statusText,
+                           strnlen(engine->statusText, sizeof engine->statusText));
     SetStatusText(wxString::FromUTF8(text.c_str()), 0);
     traceLine("status: ", text.c_str());
 }

@@ -19,18 +19,10 @@ void applyDisplay(velModel& model, DisplayCommand command) {
     case DisplayCommand::Generalize:
         if (model.decimationRate < kMaxDecimation) ++model.decimationRate;
         break;
-    case DisplayCommand::Points:
-        showOnly(model, ShowPoints);
-        break;
-    case DisplayCommand::Faces:
-        showOnly(model, ShowFaces);
-        break;
-    case DisplayCommand::Edges:
-        showOnly(model, ShowEdges);
-        break;
-    case DisplayCommand::None:
-        showOnly(model, 0);
-        break;
+    case DisplayCommand::Points: showOnly(model, ShowPoints); break;
+    case DisplayCommand::Faces: showOnly(model, ShowFaces); break;
+    case DisplayCommand::Edges: showOnly(model, ShowEdges); break;
+    case DisplayCommand::None: showOnly(model, 0); break;
     }
     if (model.renderer) model.renderer->modelChanged(&model);
 }

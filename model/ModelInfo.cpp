@@ -30,14 +30,13 @@ void appendMatrix(std::string& text, const double rows[12]) {
     auto at = [rows](int r, int c) { return rows[4 * r + c]; };
     static const char* const rowNames[3] = {"x'", "y'", "z'"};
     for (int r = 0; r < 3; ++r) {
-        appendFormatted(text, "%s = %+f*x %+f*y %+f*z %+f\r\n", rowNames[r], at(r, 0),
-                        at(r, 1), at(r, 2), at(r, 3));
+        appendFormatted(text, "%s = %+f*x %+f*y %+f*z %+f\r\n", rowNames[r], at(r, 0), at(r, 1),
+                        at(r, 2), at(r, 3));
     }
     // The same rows as a command that can be pasted back; it always names model 0.
     text += "model 0 transform matrix";
     for (int r = 0; r < 3; ++r) {
-        appendFormatted(text, " %c %f %f %f %f", "xyz"[r], at(r, 0), at(r, 1), at(r, 2),
-                        at(r, 3));
+        appendFormatted(text, " %c %f %f %f %f", "xyz"[r], at(r, 0), at(r, 1), at(r, 2), at(r, 3));
     }
     text += "\r\n";
 }

@@ -44,17 +44,14 @@ ModelFileKind modelFileKind(const char* name) {
 bool loadModelFile(velModel& model, const char* fileName, bool append, const Rgba* colour) {
     if (!fileName) fileName = "";
     switch (modelFileKind(fileName)) {
-    case ModelFileKind::Ply:
-        return loadPlyModel(model, fileName, append, colour);
-    case ModelFileKind::Survex:
-        return loadSurvexModel(model, fileName, append);
+    case ModelFileKind::Ply: return loadPlyModel(model, fileName, append, colour);
+    case ModelFileKind::Survex: return loadSurvexModel(model, fileName, append);
     case ModelFileKind::Nvm:
         if (nvmModelLoader) return nvmModelLoader(model, fileName, append);
         logError("Cannot load NVM file %s: NVM models are not supported in this build",
                  afterLastBackslash(fileName));
         return false;
-    case ModelFileKind::Off:
-        break;
+    case ModelFileKind::Off: break;
     }
     return loadOffModel(model, fileName, append, colour);
 }

@@ -6,7 +6,7 @@ struct VertexRecord {
     float x, y, z;     // model coordinates
     float nx, ny, nz;  // normal
     uint8_t r, g, b;
-    uint8_t spare;     // written 0 by the readers, read by nothing
+    uint8_t spare;  // written 0 by the readers, read by nothing
 };
 static_assert(sizeof(VertexRecord) == 28, "VertexRecord is 28 bytes");
 

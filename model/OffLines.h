@@ -58,7 +58,7 @@ private:
 constexpr size_t kReleaseBytes = size_t{2} << 20;
 
 inline const char* skipLines(const char* p, const char* textEnd, uint64_t n, uint64_t& skipped,
-                              const PageRelease& release) {
+                             const PageRelease& release) {
     skipped = 0;
     const char* released = p;
     while (skipped < n && p < textEnd) {

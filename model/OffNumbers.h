@@ -8,9 +8,7 @@
 
 namespace off {
 
-inline bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 inline const char* skipBlanks(const char* p, const char* end) {
     while (p < end && isBlank(*p)) ++p;

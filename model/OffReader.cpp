@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "engine/MessageLog.h"
+#include "model/MappedFile.h"
 #include "model/ModelOrigin.h"
 #include "model/ModelReaders.h"
 #include "model/OffLines.h"
-#include "model/MappedFile.h"
 #include "model/OffNumbers.h"
 #include "model/Progress.h"
 
@@ -27,8 +27,8 @@ struct Layout {
 
 // The three coordinates; with an origin they are read in double and stored relative to
 // it, without one straight to float (one rounding, as the text says).
-const char* parsePosition(const char* p, const char* end, const double* origin, float& x,
-                          float& y, float& z) {
+const char* parsePosition(const char* p, const char* end, const double* origin, float& x, float& y,
+                          float& z) {
     if (!origin) {
         if (!(p = off::parseFloat(p, end, x)) || !(p = off::parseFloat(p, end, y))) return nullptr;
         return off::parseFloat(p, end, z);
@@ -50,15 +50,15 @@ bool parseVertex(const Line& line, Layout layout, const double* origin, VertexRe
     float x, y, z;
     if (!(p = parsePosition(p, end, origin, x, y, z))) return false;
     uint64_t r = 0, g = 0, b = 0;
-    if (layout.colours && (!(p = off::parseUnsigned(p, end, r)) ||
-                           !(p = off::parseUnsigned(p, end, g)) ||
-                           !(p = off::parseUnsigned(p, end, b)))) {
+    if (layout.colours &&
+        (!(p = off::parseUnsigned(p, end, r)) || !(p = off::parseUnsigned(p, end, g)) ||
+         !(p = off::parseUnsigned(p, end, b)))) {
         return false;
     }
     float nx = 0, ny = 0, nz = 0;
-    if (layout.normals && (!(p = off::parseFloat(p, end, nx)) ||
-                           !(p = off::parseFloat(p, end, ny)) ||
-                           !(p = off::parseFloat(p, end, nz)))) {
+    if (layout.normals &&
+        (!(p = off::parseFloat(p, end, nx)) || !(p = off::parseFloat(p, end, ny)) ||
+         !(p = off::parseFloat(p, end, nz)))) {
         return false;
     }
     v.x = x;
@@ -138,9 +138,11 @@ const char* afterLastBackslash(const char* name) {
 
 class OffRead {
 public:
-    OffRead(velModel& model, const char* fileName, bool append, const Rgba* colour,
-            bool mappedFile)
-        : model_(model), fileName_(fileName), colour_(colour), release_(mappedFile),
+    OffRead(velModel& model, const char* fileName, bool append, const Rgba* colour, bool mappedFile)
+        : model_(model),
+          fileName_(fileName),
+          colour_(colour),
+          release_(mappedFile),
           appending_(append && (model.flags & Loaded)),
           shown_(afterLastBackslash(fileName)) {}
 
@@ -190,12 +192,11 @@ private:
         // Refused before anything is freed or allocated, so the model stays as it was.
         const uint64_t oldV = appending_ ? model_.vertexCount : 0;
         const uint64_t oldF = appending_ ? model_.faceCount : 0;
-        const bool tooMany = v > UINT32_MAX || f > UINT32_MAX || oldV + v > UINT32_MAX ||
-                             oldF + f > UINT32_MAX ||
-                             leastBodyBytes(v, f, layout) > static_cast<uint64_t>(end - p) ||
-                             (oldV + v) * (sizeof(VertexRecord) + 1) +
-                                     (oldF + f) * sizeof(FaceRecord) >
-                                 physicalMemoryBytes();
+        const bool tooMany =
+            v > UINT32_MAX || f > UINT32_MAX || oldV + v > UINT32_MAX || oldF + f > UINT32_MAX ||
+            leastBodyBytes(v, f, layout) > static_cast<uint64_t>(end - p) ||
+            (oldV + v) * (sizeof(VertexRecord) + 1) + (oldF + f) * sizeof(FaceRecord) >
+                physicalMemoryBytes();
         if (tooMany) {
             logError("Too many points/faces announced in file: %s", shown_);
             return false;
@@ -281,9 +282,8 @@ private:
             });
         if (faces.parsed < counts.faces) {
             model_.freeData();
-            logError(faces.endOfText
-                         ? "Premature end of file in '%s', while reading face %d of %d"
-                         : "Premature end of line in '%s', while reading face %d of %d",
+            logError(faces.endOfText ? "Premature end of file in '%s', while reading face %d of %d"
+                                     : "Premature end of line in '%s', while reading face %d of %d",
                      shown, static_cast<int>(faces.parsed), static_cast<int>(counts.faces));
             return false;
         }
@@ -304,8 +304,8 @@ private:
 
 }  // namespace
 
-bool loadOffText(velModel& model, const char* fileName, const char* text, size_t size,
-                 bool append, const Rgba* colour) {
+bool loadOffText(velModel& model, const char* fileName, const char* text, size_t size, bool append,
+                 const Rgba* colour) {
     if (!fileName) fileName = "";
     return OffRead(model, fileName, append, colour, false).run(text, size);
 }

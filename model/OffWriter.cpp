@@ -37,7 +37,8 @@ bool saveOff(const velModel& model, const char* fileName, bool selectedOnly) {
     logLine(1, "Saving model as %s...", fileName);
 
     // New index of every written vertex; the others are never looked up.
-    std::unique_ptr<uint32_t[]> newIndex(new uint32_t[model.vertexCount > 0 ? model.vertexCount : 1]);
+    std::unique_ptr<uint32_t[]> newIndex(
+        new uint32_t[model.vertexCount > 0 ? model.vertexCount : 1]);
     uint32_t vertexTotal = 0;
     for (uint32_t i = 0; i < model.vertexCount; ++i) {
         if (written(i)) newIndex[i] = vertexTotal++;

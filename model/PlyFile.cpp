@@ -18,11 +18,11 @@ struct TypeName {
 };
 
 constexpr TypeName kTypeNames[] = {
-    {"char", PlyType::Int8},      {"int8", PlyType::Int8},       {"uchar", PlyType::UInt8},
-    {"uint8", PlyType::UInt8},    {"short", PlyType::Int16},     {"int16", PlyType::Int16},
-    {"ushort", PlyType::UInt16},  {"uint16", PlyType::UInt16},   {"int", PlyType::Int32},
-    {"int32", PlyType::Int32},    {"uint", PlyType::UInt32},     {"uint32", PlyType::UInt32},
-    {"float", PlyType::Float32},  {"float32", PlyType::Float32}, {"double", PlyType::Float64},
+    {"char", PlyType::Int8},       {"int8", PlyType::Int8},       {"uchar", PlyType::UInt8},
+    {"uint8", PlyType::UInt8},     {"short", PlyType::Int16},     {"int16", PlyType::Int16},
+    {"ushort", PlyType::UInt16},   {"uint16", PlyType::UInt16},   {"int", PlyType::Int32},
+    {"int32", PlyType::Int32},     {"uint", PlyType::UInt32},     {"uint32", PlyType::UInt32},
+    {"float", PlyType::Float32},   {"float32", PlyType::Float32}, {"double", PlyType::Float64},
     {"float64", PlyType::Float64},
 };
 
@@ -110,8 +110,9 @@ void store(const PlySelection& s, double v, uint8_t* out) {
     }
 }
 
-
-bool isBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isBlank(uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 }  // namespace
 
@@ -221,7 +222,8 @@ bool PlyFile::parseHeaderLine(std::string_view line) {
         std::string_view type = word(line);
         if (type == "list") {
             property.isList = true;
-            if (!plyTypeFromName(word(line), property.countType)) return fail("bad list count type");
+            if (!plyTypeFromName(word(line), property.countType))
+                return fail("bad list count type");
             type = word(line);
         }
         if (!plyTypeFromName(type, property.type)) return fail("bad property type");
@@ -375,7 +377,8 @@ bool PlyFile::readFixedRows(const PlyElement& element, std::span<const PlySelect
         CopyOp op{offsets[s.property], s.offset, kind, type, &s, bytes};
         // x y z and nx ny nz usually lie side by side in both the row and the record.
         if (!ops.empty() && kind == CopyKind::Copy && ops.back().kind == CopyKind::Copy &&
-            ops.back().from + ops.back().bytes == op.from && ops.back().to + ops.back().bytes == op.to) {
+            ops.back().from + ops.back().bytes == op.from &&
+            ops.back().to + ops.back().bytes == op.to) {
             ops.back().bytes += bytes;
             continue;
         }
@@ -395,7 +398,9 @@ bool PlyFile::readFixedRows(const PlyElement& element, std::span<const PlySelect
                 std::memcpy(dest + op.to, &u, 4);
                 break;
             }
-            case CopyKind::Convert: store(*op.selection, decode(op.type, in + op.from, swap), dest + op.to); break;
+            case CopyKind::Convert:
+                store(*op.selection, decode(op.type, in + op.from, swap), dest + op.to);
+                break;
             }
         }
     }
@@ -408,13 +413,15 @@ bool PlyFile::readRowsGeneric(const PlyElement& element, std::span<const PlySele
                               uint8_t* dest, size_t stride) {
     // Which selection (if any) each property feeds.
     std::vector<int> feeds(element.properties.size(), -1);
-    for (size_t i = 0; i < selection.size(); ++i) feeds[selection[i].property] = static_cast<int>(i);
+    for (size_t i = 0; i < selection.size(); ++i)
+        feeds[selection[i].property] = static_cast<int>(i);
     for (uint64_t r = 0; r < element.count; ++r, dest += stride) {
         for (size_t i = 0; i < element.properties.size(); ++i) {
             const PlyProperty& p = element.properties[i];
             if (p.isList) {
                 double n;
-                if (!readValue(p.countType, n) || !(n >= 0) || n > 1e9) return fail("bad list count");
+                if (!readValue(p.countType, n) || !(n >= 0) || n > 1e9)
+                    return fail("bad list count");
                 for (uint64_t k = 0; k < static_cast<uint64_t>(n); ++k)
                     if (!skipValue(p.type)) return fail("data ends inside a list");
                 continue;
@@ -472,7 +479,8 @@ const char* parseAsciiByte(const char* t, const char* end, uint8_t& v) {
     // A colour written as a decimal fraction or an exponent.
     double d = 0;
     auto [e2, ec2] = std::from_chars(t, end, d);
-    if ((ec2 != std::errc() && ec2 != std::errc::result_out_of_range) || !endsToken(e2, end)) return nullptr;
+    if ((ec2 != std::errc() && ec2 != std::errc::result_out_of_range) || !endsToken(e2, end))
+        return nullptr;
     v = toByte(d);
     return e2;
 }
@@ -494,7 +502,8 @@ bool PlyFile::readAsciiRows(const PlyElement& element, std::span<const PlySelect
     std::vector<Step> steps(element.properties.size(), Step{AsciiStep::Skip, 0, 0.0});
     for (const PlySelection& s : selection) {
         AsciiStep kind = AsciiStep::Byte;
-        if (s.target == PlyTarget::Float32) kind = s.shift == 0.0 ? AsciiStep::Float : AsciiStep::Shifted;
+        if (s.target == PlyTarget::Float32)
+            kind = s.shift == 0.0 ? AsciiStep::Float : AsciiStep::Shifted;
         steps[s.property] = {kind, s.offset, s.shift};
     }
     const char* p = reinterpret_cast<const char*>(data_) + pos_;

@@ -77,8 +77,8 @@ public:
     // Reads all instances of `element` (which must be the next one in the file) into
     // records `stride` bytes apart starting at `dest`, storing only the selected scalar
     // properties. False on truncated or malformed data; records read so far are kept.
-    bool readRecords(const PlyElement& element, std::span<const PlySelection> selection,
-                     void* dest, size_t stride);
+    bool readRecords(const PlyElement& element, std::span<const PlySelection> selection, void* dest,
+                     size_t stride);
 
     // Reads one instance of `element`; the entries of the list property `listProperty`
     // (or none when it is -1) are stored into `values`. False on bad data.

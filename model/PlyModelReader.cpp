@@ -59,8 +59,7 @@ void applyOrigin(velModel& model, PlyFile& ply, const PlyElement& element, bool 
                  std::vector<PlySelection>& selection) {
     const int axes[3] = {element.find("x"), element.find("y"), element.find("z")};
     double first[3] = {0, 0, 0};
-    if (axes[0] < 0 || axes[1] < 0 || axes[2] < 0 || !ply.peekFirst(element, axes, first))
-        return;
+    if (axes[0] < 0 || axes[1] < 0 || axes[2] < 0 || !ply.peekFirst(element, axes, first)) return;
     const double* origin = originForLoad(model, appending, first[0], first[1], first[2]);
     for (PlySelection& s : selection) {
         for (int k = 0; k < 3; ++k)

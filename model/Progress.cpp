@@ -29,8 +29,11 @@ void setProgressHook(ProgressHook hook, void* context, double quietSeconds,
 }
 
 ProgressMeter::ProgressMeter(const char* step, uint64_t total, const char* subject)
-    : hook_(setting().hook), context_(setting().context), step_(step),
-      subject_(subject ? subject : ""), total_(total),
+    : hook_(setting().hook),
+      context_(setting().context),
+      step_(step),
+      subject_(subject ? subject : ""),
+      total_(total),
       interval_(setting().interval) {
     if (!hook_) return;
     start_ = Clock::now();

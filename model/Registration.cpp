@@ -83,15 +83,13 @@ void writeResult(const float* m, const PointOrigins& o) {
     double t[3];
     realTranslation(m, o, t);
     for (int r = 0; r < 3; ++r)
-        std::fprintf(stderr, "%c' = %f*x %+f*y %+f*z %+f\r\n", "xyz"[r], m[r], m[4 + r],
-                     m[8 + r], t[r]);
-    std::fprintf(stderr,
-                 "model 0 transform matrix x %f %f %f %f y %f %f %f %f z %f %f %f %f\r\n",
+        std::fprintf(stderr, "%c' = %f*x %+f*y %+f*z %+f\r\n", "xyz"[r], m[r], m[4 + r], m[8 + r],
+                     t[r]);
+    std::fprintf(stderr, "model 0 transform matrix x %f %f %f %f y %f %f %f %f z %f %f %f %f\r\n",
                  m[0], m[4], m[8], t[0], m[1], m[5], m[9], t[1], m[2], m[6], m[10], t[2]);
 }
 
-void logPoints(const char* format, const std::vector<velGenericPoint>& points,
-               const double o[3]) {
+void logPoints(const char* format, const std::vector<velGenericPoint>& points, const double o[3]) {
     for (size_t j = 0; j < points.size(); ++j)
         logLine(2, format, int(j), toReal(points[j].x, o[0]), toReal(points[j].y, o[1]),
                 toReal(points[j].z, o[2]));
@@ -164,17 +162,17 @@ std::unique_ptr<float[]> findBetween(std::vector<velGenericPoint> pa,
         const Wide p[3] = {pa[j].x, pa[j].y, pa[j].z};
         Wide q[3];
         for (int r = 0; r < 3; ++r)
-            q[r] = Wide(m[r]) * p[0] + Wide(m[4 + r]) * p[1] + Wide(m[8 + r]) * p[2] +
-                   Wide(m[12 + r]);
+            q[r] =
+                Wide(m[r]) * p[0] + Wide(m[4 + r]) * p[1] + Wide(m[8 + r]) * p[2] + Wide(m[12 + r]);
         const Wide dx = q[0] - pb[j].x, dy = q[1] - pb[j].y, dz = q[2] - pb[j].z;
         logLine(1,
                 "findBetween(): Point (%f, %f, %f) translates to (%f, %f, %f), should be "
                 "(%f, %f, %f). Distance = %f",
                 toReal(pa[j].x, o.source[0]), toReal(pa[j].y, o.source[1]),
-                toReal(pa[j].z, o.source[2]), toReal(q[0], o.target[0]),
-                toReal(q[1], o.target[1]), toReal(q[2], o.target[2]),
-                toReal(pb[j].x, o.target[0]), toReal(pb[j].y, o.target[1]),
-                toReal(pb[j].z, o.target[2]), double(std::sqrt(dx * dx + dy * dy + dz * dz)));
+                toReal(pa[j].z, o.source[2]), toReal(q[0], o.target[0]), toReal(q[1], o.target[1]),
+                toReal(q[2], o.target[2]), toReal(pb[j].x, o.target[0]),
+                toReal(pb[j].y, o.target[1]), toReal(pb[j].z, o.target[2]),
+                double(std::sqrt(dx * dx + dy * dy + dz * dz)));
     }
 
     for (int i = 0; i < 16; ++i)

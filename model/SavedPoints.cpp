@@ -9,9 +9,7 @@ void setSavedPoint(velModel& model, const std::string& name, float x, float y, f
     model.savedPoints[name] = velGenericPoint{x, y, z};
 }
 
-void deleteSavedPoint(velModel& model, const std::string& name) {
-    model.savedPoints.erase(name);
-}
+void deleteSavedPoint(velModel& model, const std::string& name) { model.savedPoints.erase(name); }
 
 void seeSavedPoint(const velModel& model, const std::string& name, SceneCamera& camera) {
     const auto found = model.savedPoints.find(name);

@@ -38,8 +38,7 @@ void shrink(velModel& model, float radius) {
 }
 
 double triangleArea(const velModel& model, const FaceRecord& f) {
-    const VertexRecord &a = model.vertices[f.a], &b = model.vertices[f.b],
-                       &c = model.vertices[f.c];
+    const VertexRecord &a = model.vertices[f.a], &b = model.vertices[f.b], &c = model.vertices[f.c];
     const double u[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
     const double v[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
     const double x = u[1] * v[2] - u[2] * v[1];
@@ -57,8 +56,7 @@ uint32_t labelComponents(const velModel& model, std::vector<uint32_t>& label) {
     uint32_t components = 0;
     VertexQueue queue;
     for (uint32_t start = 0; start < model.vertexCount; ++start) {
-        if (!(model.vertexFlags[start] & kVertexSelected) || label[start] != kNoComponent)
-            continue;
+        if (!(model.vertexFlags[start] & kVertexSelected) || label[start] != kNoComponent) continue;
         label[start] = components;
         queue.push(start);
         while (!queue.empty()) {
@@ -106,10 +104,8 @@ void selectionGrow(velModel& model, float distance) {
     ensureAdjacency(model);
     if (model.vertexCount == 0) return;
     const float radius = modelRadius(model, std::fabs(distance));
-    if (distance > 0.0f)
-        growMask(model, model.vertexFlags, radius);
-    else
-        shrink(model, radius);
+    if (distance > 0.0f) growMask(model, model.vertexFlags, radius);
+    else shrink(model, radius);
     notifySelection(model);
 }
 

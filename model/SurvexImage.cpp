@@ -54,7 +54,8 @@ void parseDate(SurvexImage* image, std::string_view text) {
         return;
     }
     image->dateText = std::string(text);
-    if (size_t comma = text.find(','); comma != std::string_view::npos) text.remove_prefix(comma + 1);
+    if (size_t comma = text.find(','); comma != std::string_view::npos)
+        text.remove_prefix(comma + 1);
     int v[6] = {0, 0, 0, 0, 0, 0};
     const char* p = text.data();
     const char* end = p + text.size();
@@ -133,7 +134,8 @@ int readCmapHeader(SurvexImage* image, const char* name) {
         image->title = baseName(name);
     } else {
         std::string_view t = line.substr(line.find_first_not_of(' ') == std::string_view::npos
-                                             ? line.size() : line.find_first_not_of(' '));
+                                             ? line.size()
+                                             : line.find_first_not_of(' '));
         // The title is followed by the date after a run of blanks.
         image->title = std::string(t.substr(0, t.find("  ")));
     }

@@ -50,9 +50,9 @@ using ImageCloser = int (*)(FILE*);
 struct SurvexImage {
     // What the file says about itself.
     int version = 0;
-    std::string title;       // without a trailing " (extended)"
-    bool extended = false;   // the survey is an extended elevation
-    std::string dateText;    // the date line as written (after '@' for numeric dates)
+    std::string title;         // without a trailing " (extended)"
+    bool extended = false;     // the survey is an extended elevation
+    std::string dateText;      // the date line as written (after '@' for numeric dates)
     int64_t dateSeconds = -1;  // seconds since 1970, -1 when unknown
     std::string coordinateSystem;
 
@@ -70,7 +70,7 @@ struct SurvexImage {
     size_t pos = 0;
     ImagePoint current{0, 0, 0};
     std::string labelBuffer;  // versions 3 to 8 change the current name piece by piece
-    int style = -1;  // version 8 leg style, unknown until the first style item
+    int style = -1;           // version 8 leg style, unknown until the first style item
     bool ended = false;
     struct Pending {
         int code;
@@ -80,10 +80,10 @@ struct SurvexImage {
     };
     std::vector<Pending> pending;  // items a single record of the file gives beyond its first
     size_t pendingNext = 0;
-    std::string survey;                        // Compass: the current survey's name
-    std::string lastStation;                   // CMAP shots: the station the last shot reached
+    std::string survey;       // Compass: the current survey's name
+    std::string lastStation;  // CMAP shots: the station the last shot reached
     std::map<std::string, ImagePoint> cmapStations;  // CMAP shots: stations seen
-    bool moveBeforeLine = false;  // Bv0.01: a move was folded into a label
+    bool moveBeforeLine = false;                     // Bv0.01: a move was folded into a label
 };
 
 // Recognises the format and reads the header. On failure sets *errorCode (when given),

@@ -14,7 +14,8 @@ inline int failWith(SurvexImage* image, int code) {
 }
 
 // Queues an item that follows the one being returned.
-inline void queue(SurvexImage* image, int code, ImagePoint point, std::string_view label, int flags) {
+inline void queue(SurvexImage* image, int code, ImagePoint point, std::string_view label,
+                  int flags) {
     image->pending.push_back({code, point, std::string(label), flags});
 }
 

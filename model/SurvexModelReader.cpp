@@ -124,8 +124,8 @@ bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* n
     model.flags &= ~uint32_t(ShowPoints | ShowFaces | HasNormals);
     model.flags |= HasColors | ShowEdges;
     const uint32_t startVertices = model.vertexCount;
-    Growth grow{model, startVertices, model.faceCount, startVertices, model.faceCount,
-                appending && startVertices > 0};
+    Growth grow{model,         startVertices,   model.faceCount,
+                startVertices, model.faceCount, appending && startVertices > 0};
     ImagePoint point;
     while (true) {
         int item = readItem(image, &point);
@@ -145,7 +145,8 @@ bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* n
             grow.addVertex(point);
             if (joins) grow.addLeg();
         } else if (item == ImgLabel) {
-            model.savedPoints[savedPointName(image->label)] = modelPoint(point, grow.originFor(point));
+            model.savedPoints[savedPointName(image->label)] =
+                modelPoint(point, grow.originFor(point));
         }
     }
     grow.trim();

@@ -124,8 +124,7 @@ private:
                     for (int j = l; j < kCols; ++j) {
                         double dot = 0.0;
                         for (int k = l; k < kCols; ++k) dot += double(a_(i, k)) * v_(k, j);
-                        for (int k = l; k < kCols; ++k)
-                            v_(k, j) = float(v_(k, j) + dot * v_(k, i));
+                        for (int k = l; k < kCols; ++k) v_(k, j) = float(v_(k, j) + dot * v_(k, i));
                     }
                 }
                 for (int j = l; j < kCols; ++j) v_(i, j) = v_(j, i) = 0.0f;
@@ -291,7 +290,7 @@ bool decomposeSvd(float* const* rows, size_t m, float w[3], float* const v[3]) {
     // More rows than an int counts would not fit any model; refuse rather than wrap.
     if (m > 0x7fffffffu) return false;
     GolubReinsch<RowsView, RowsView>(RowsView{rows}, int(m), w,
-                                      RowsView{const_cast<float* const*>(v)})
+                                     RowsView{const_cast<float* const*>(v)})
         .run();
     return true;
 }

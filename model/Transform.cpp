@@ -106,13 +106,12 @@ void placeFitted(velModel& model, float f[16], const double targetOrigin[3], boo
     for (int r = 0; r < 3; ++r) {
         double shift = targetOrigin[r] - sceneAt[r];
         if (compose)
-            for (int c = 0; c < 3; ++c) shift += double(f[4 * c + r]) * (sceneAt[c] - model.origin[c]);
+            for (int c = 0; c < 3; ++c)
+                shift += double(f[4 * c + r]) * (sceneAt[c] - model.origin[c]);
         if (shift != 0.0) f[12 + r] = float(double(f[12 + r]) + shift);
     }
-    if (compose)
-        multiplyMatrix(model.affineMatrix, f);
-    else
-        std::copy(f, f + 16, model.affineMatrix);
+    if (compose) multiplyMatrix(model.affineMatrix, f);
+    else std::copy(f, f + 16, model.affineMatrix);
 }
 
 }  // namespace

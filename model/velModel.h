@@ -40,8 +40,8 @@ public:
     // --- fields ----------------------------------------------------------------------
     std::string_view displayName;  // view into fileName after its last backslash
     std::string fileName;
-    float affineMatrix[16];        // column-major, stored model to scene (see SceneOrigin.h)
-    float modelviewMatrix[16];     // saved by the renderer at its last draw
+    float affineMatrix[16];     // column-major, stored model to scene (see SceneOrigin.h)
+    float modelviewMatrix[16];  // saved by the renderer at its last draw
     uint32_t vertexCount = 0;
     uint32_t faceCount = 0;
     uint32_t edgeCount = 0;

@@ -18,7 +18,9 @@ namespace {
 
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-const float* affineOf(const NvmData& nvm) { return nvm.owner ? nvm.owner->affineMatrix : kIdentity; }
+const float* affineOf(const NvmData& nvm) {
+    return nvm.owner ? nvm.owner->affineMatrix : kIdentity;
+}
 
 // depthKey = D / s - z_eye, z_eye from the third row of the owner's modelview matrix.
 void setDepthKeys(NvmData& nvm, float offset, bool absolute) {
@@ -47,17 +49,20 @@ void orderCameras(NvmData& nvm, CameraOrdering ordering, float offset) {
     case CameraOrdering::Distance:
     case CameraOrdering::Depth:
         setDepthKeys(nvm, offset, ordering == CameraOrdering::Distance);
-        sortOrder(nvm, [](const NvmCamera& a, const NvmCamera& b) { return a.depthKey < b.depthKey; });
+        sortOrder(nvm,
+                  [](const NvmCamera& a, const NvmCamera& b) { return a.depthKey < b.depthKey; });
         break;
     case CameraOrdering::Name:
         // std::string compares its bytes as unsigned values.
-        sortOrder(nvm, [](const NvmCamera& a, const NvmCamera& b) { return a.fileName < b.fileName; });
+        sortOrder(nvm,
+                  [](const NvmCamera& a, const NvmCamera& b) { return a.fileName < b.fileName; });
         break;
     case CameraOrdering::Index:
         sortOrder(nvm, [](const NvmCamera& a, const NvmCamera& b) { return a.index > b.index; });
         break;
     case CameraOrdering::Seen:
-        sortOrder(nvm, [](const NvmCamera& a, const NvmCamera& b) { return a.seenCount > b.seenCount; });
+        sortOrder(nvm,
+                  [](const NvmCamera& a, const NvmCamera& b) { return a.seenCount > b.seenCount; });
         break;
     }
     nvm.activeCamera = -1;
@@ -143,9 +148,7 @@ bool stepMatch(NvmData& nvm, velRenderer& renderer, int step, float rasterRange)
 }
 
 void changeOverlayFlags(velRenderer& renderer, unsigned bits, bool show) {
-    if (show)
-        renderer.nvmOverlayFlags |= bits;
-    else
-        renderer.nvmOverlayFlags &= ~bits;
+    if (show) renderer.nvmOverlayFlags |= bits;
+    else renderer.nvmOverlayFlags &= ~bits;
     if (bits && renderer.textureCamera) renderer.cameraChanged(renderer.textureCamera);
 }

@@ -46,8 +46,10 @@ std::string cameraReprojectText(const NvmCamera& c, const float point[3]) {
     const float d[3] = {point[0] - c.centre[0], point[1] - c.centre[1], point[2] - c.centre[2]};
     float row[3];
     for (int r = 0; r < 3; ++r)
-        row[r] = at(c.rotation, r, 0) * d[0] + at(c.rotation, r, 1) * d[1] + at(c.rotation, r, 2) * d[2];
+        row[r] =
+            at(c.rotation, r, 0) * d[0] + at(c.rotation, r, 1) * d[1] + at(c.rotation, r, 2) * d[2];
     std::string text;
-    appendf(text, "%f %f\r\n", double(row[0] * c.focal / row[2]), double(row[1] * c.focal / row[2]));
+    appendf(text, "%f %f\r\n", double(row[0] * c.focal / row[2]),
+            double(row[1] * c.focal / row[2]));
     return text;
 }

@@ -19,8 +19,7 @@ struct FileCloser {
 };
 
 // Running out of memory for the file or the texture ends the program.
-void* mustAllocate(size_t bytes)
-{
+void* mustAllocate(size_t bytes) {
     void* p = std::malloc(bytes ? bytes : 1);
     if (!p) {
         std::fprintf(stderr, "Out of memory (%zu bytes)\n", bytes);
@@ -31,44 +30,40 @@ void* mustAllocate(size_t bytes)
 
 // Malloc'd bytes that only grow; growing drops the contents, which nobody needs then.
 class GrowingBuffer {
-  public:
+public:
     GrowingBuffer() = default;
     ~GrowingBuffer() { std::free(data_); }
     GrowingBuffer(const GrowingBuffer&) = delete;
     GrowingBuffer& operator=(const GrowingBuffer&) = delete;
 
-    uint8_t* reserve(size_t bytes)
-    {
+    uint8_t* reserve(size_t bytes) {
         if (data_ && bytes <= capacity_) return data_;
         std::free(std::exchange(data_, nullptr));
         data_ = static_cast<uint8_t*>(mustAllocate(bytes));
         capacity_ = bytes;
         return data_;
     }
-    uint8_t* take()
-    {
+    uint8_t* take() {
         capacity_ = 0;
         return std::exchange(data_, nullptr);
     }
     uint8_t* data() const { return data_; }
     size_t capacity() const { return capacity_; }
 
-  private:
+private:
     uint8_t* data_ = nullptr;
     size_t capacity_ = 0;
 };
 
 // Whole file into `bytes`; 0 when it is empty or no regular file (a directory opens
 // for reading here but has no size to speak of).
-size_t readWholeFile(std::FILE* f, GrowingBuffer& bytes)
-{
+size_t readWholeFile(std::FILE* f, GrowingBuffer& bytes) {
     struct stat st;
     if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return 0;
     return std::fread(bytes.reserve(size_t(st.st_size)), 1, size_t(st.st_size), f);
 }
 
-void fillBlack(uint8_t* texels, size_t count)
-{
+void fillBlack(uint8_t* texels, size_t count) {
     const uint8_t black[4] = {0, 0, 0, kTexelAlpha};
     for (size_t i = 0; i < count; ++i) std::memcpy(texels + 4 * i, black, 4);
 }
@@ -77,11 +72,11 @@ void fillBlack(uint8_t* texels, size_t count)
 // right of and below the picture has been written already: a reused buffer still holds
 // the last photograph there.
 class TexelTarget final : public JpegRgbaTarget {
-  public:
-    TexelTarget(GrowingBuffer& texels, bool padToPowerOfTwo) : texels_(texels), pad_(padToPowerOfTwo) {}
+public:
+    TexelTarget(GrowingBuffer& texels, bool padToPowerOfTwo)
+        : texels_(texels), pad_(padToPowerOfTwo) {}
 
-    uint8_t* rows(unsigned width, unsigned height, size_t& rowBytes) override
-    {
+    uint8_t* rows(unsigned width, unsigned height, size_t& rowBytes) override {
         bufferWidth = pad_ ? nextPowerOfTwo(width) : width;
         bufferHeight = pad_ ? nextPowerOfTwo(height) : height;
         rowBytes = size_t(bufferWidth) * 4;
@@ -94,7 +89,7 @@ class TexelTarget final : public JpegRgbaTarget {
 
     unsigned bufferWidth = 0, bufferHeight = 0;
 
-  private:
+private:
     GrowingBuffer& texels_;
     bool pad_;
 };
@@ -107,15 +102,13 @@ struct ImageWorkspace::Parts {
     GrowingBuffer file, texels;
 };
 
-unsigned nextPowerOfTwo(unsigned v)
-{
+unsigned nextPowerOfTwo(unsigned v) {
     unsigned p = 1;
     while (p < v && p < 0x80000000u) p <<= 1;
     return p;
 }
 
-uint8_t* loadJpegImage(const char* path, TextureInfo& info, bool padToPowerOfTwo)
-{
+uint8_t* loadJpegImage(const char* path, TextureInfo& info, bool padToPowerOfTwo) {
     ImageWorkspace workspace;
     return workspace.load(path, info, padToPowerOfTwo) ? workspace.takeTexels() : nullptr;
 }
@@ -123,8 +116,7 @@ uint8_t* loadJpegImage(const char* path, TextureInfo& info, bool padToPowerOfTwo
 ImageWorkspace::ImageWorkspace() = default;
 ImageWorkspace::~ImageWorkspace() = default;
 
-uint8_t* ImageWorkspace::load(const char* path, TextureInfo& info, bool padToPowerOfTwo)
-{
+uint8_t* ImageWorkspace::load(const char* path, TextureInfo& info, bool padToPowerOfTwo) {
     logLine(2, "Loading texture %s", path);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
     if (!file) {
@@ -141,8 +133,8 @@ uint8_t* ImageWorkspace::load(const char* path, TextureInfo& info, bool padToPow
     return decode(path, size, info, padToPowerOfTwo);
 }
 
-uint8_t* ImageWorkspace::decode(const char* path, size_t size, TextureInfo& info, bool padToPowerOfTwo)
-{
+uint8_t* ImageWorkspace::decode(const char* path, size_t size, TextureInfo& info,
+                                bool padToPowerOfTwo) {
     JpegDecoder& d = parts_->decoder;
     TexelTarget target(parts_->texels, padToPowerOfTwo);
     if (d.decodeRgba(parts_->file.data(), size, target, kTexelAlpha) != jpegOk) {
@@ -154,7 +146,8 @@ uint8_t* ImageWorkspace::decode(const char* path, size_t size, TextureInfo& info
         return nullptr;
     }
     const unsigned bw = target.bufferWidth, bh = target.bufferHeight;
-    logLine(1, "Loading texture %dx%d into buffer %dx%d", int(d.width), int(d.height), int(bw), int(bh));
+    logLine(1, "Loading texture %dx%d into buffer %dx%d", int(d.width), int(d.height), int(bw),
+            int(bh));
     info.imageWidth = d.width;
     info.imageHeight = d.height;
     info.bufferWidth = bw;
@@ -164,18 +157,11 @@ uint8_t* ImageWorkspace::decode(const char* path, size_t size, TextureInfo& info
     return parts_->texels.data();
 }
 
-uint8_t* ImageWorkspace::takeTexels()
-{
-    return parts_ ? parts_->texels.take() : nullptr;
-}
+uint8_t* ImageWorkspace::takeTexels() { return parts_ ? parts_->texels.take() : nullptr; }
 
-size_t ImageWorkspace::heldBytes() const
-{
+size_t ImageWorkspace::heldBytes() const {
     if (!parts_) return 0;
     return parts_->file.capacity() + parts_->texels.capacity() + parts_->decoder.keptBytes();
 }
 
-void ImageWorkspace::release()
-{
-    parts_.reset();
-}
+void ImageWorkspace::release() { parts_.reset(); }

@@ -27,7 +27,7 @@ uint8_t* loadJpegImage(const char* path, TextureInfo& info, bool padToPowerOfTwo
 // straight into the texels, so they are the only copy of the pixels. One thread at a
 // time.
 class ImageWorkspace {
-  public:
+public:
     ImageWorkspace();
     ~ImageWorkspace();
     ImageWorkspace(const ImageWorkspace&) = delete;
@@ -43,7 +43,7 @@ class ImageWorkspace {
     // Frees everything; the next load starts afresh.
     void release();
 
-  private:
+private:
     struct Parts;
     uint8_t* decode(const char* path, size_t size, TextureInfo& info, bool padToPowerOfTwo);
 

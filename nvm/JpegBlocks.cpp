@@ -6,8 +6,7 @@
 
 #include "nvm/JpegDecoder.h"
 
-void* JpegDecoder::allocate(size_t bytes)
-{
+void* JpegDecoder::allocate(size_t bytes) {
     if (!recycleBlocks) return allocFn(bytes);
     Block b = takeKept(bytes);
     if (!b.p) b = Block{allocFn(bytes), bytes};
@@ -21,8 +20,7 @@ void* JpegDecoder::allocate(size_t bytes)
     return b.p;
 }
 
-JpegDecoder::Block JpegDecoder::takeKept(size_t bytes)
-{
+JpegDecoder::Block JpegDecoder::takeKept(size_t bytes) {
     Block* best = nullptr;
     for (Block& k : keptBlocks_)
         if (k.p && k.capacity >= bytes && (!best || k.capacity < best->capacity)) best = &k;
@@ -30,8 +28,7 @@ JpegDecoder::Block JpegDecoder::takeKept(size_t bytes)
     return std::exchange(*best, Block{nullptr, 0});
 }
 
-void JpegDecoder::freeBlock(void* p)
-{
+void JpegDecoder::freeBlock(void* p) {
     if (!p) return;
     for (Block& live : liveBlocks_) {
         if (live.p != p) continue;
@@ -45,8 +42,7 @@ void JpegDecoder::freeBlock(void* p)
 
 // With every slot taken the smallest block, kept or new, goes: large ones are the ones
 // worth keeping.
-void JpegDecoder::keep(Block b)
-{
+void JpegDecoder::keep(Block b) {
     Block* smallest = nullptr;
     for (Block& k : keptBlocks_) {
         if (!k.p) {
@@ -59,8 +55,7 @@ void JpegDecoder::keep(Block b)
     releaseFn(b.p);
 }
 
-void JpegDecoder::dropImage()
-{
+void JpegDecoder::dropImage() {
     for (JpegComponent& c : comps) {
         freeBlock(c.plane);
         c.plane = nullptr;
@@ -69,8 +64,7 @@ void JpegDecoder::dropImage()
     rgb = nullptr;
 }
 
-void JpegDecoder::release()
-{
+void JpegDecoder::release() {
     dropImage();
     for (Block& k : keptBlocks_) {
         if (k.p) releaseFn(k.p);
@@ -78,8 +72,7 @@ void JpegDecoder::release()
     }
 }
 
-size_t JpegDecoder::keptBytes() const
-{
+size_t JpegDecoder::keptBytes() const {
     size_t total = 0;
     for (const Block& k : keptBlocks_) total += k.capacity;
     return total;

@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // Writes exactly width * 3 bytes.
-void jpegYccToRgbRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, unsigned width, uint8_t* rgb);
+void jpegYccToRgbRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, unsigned width,
+                     uint8_t* rgb);
 // Writes exactly width * 4 bytes: R, G, B and alpha for each pixel.
-void jpegYccToRgbaRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, unsigned width, uint8_t alpha,
-                      uint8_t* rgba);
+void jpegYccToRgbaRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, unsigned width,
+                      uint8_t alpha, uint8_t* rgba);

@@ -5,38 +5,25 @@
 
 namespace {
 
-inline unsigned be16(const uint8_t* p)
-{
-    return unsigned(p[0]) << 8 | p[1];
-}
+inline unsigned be16(const uint8_t* p) { return unsigned(p[0]) << 8 | p[1]; }
 
-inline bool isPowerOfTwo(unsigned v)
-{
-    return v != 0 && (v & (v - 1)) == 0;
-}
+inline bool isPowerOfTwo(unsigned v) { return v != 0 && (v & (v - 1)) == 0; }
 
-inline unsigned ceilDiv(uint64_t a, uint64_t b)
-{
-    return unsigned((a + b - 1) / b);
-}
+inline unsigned ceilDiv(uint64_t a, uint64_t b) { return unsigned((a + b - 1) / b); }
 
 }  // namespace
 
 JpegDecoder::JpegDecoder() : allocFn(std::malloc), releaseFn(std::free) {}
 
-JpegDecoder::~JpegDecoder()
-{
-    release();
-}
+JpegDecoder::~JpegDecoder() { release(); }
 
-int JpegDecoder::decode(const uint8_t* bytes, size_t length)
-{
+int JpegDecoder::decode(const uint8_t* bytes, size_t length) {
     rgbaTarget_ = nullptr;
     return start(bytes, length);
 }
 
-int JpegDecoder::decodeRgba(const uint8_t* bytes, size_t length, JpegRgbaTarget& target, uint8_t alpha)
-{
+int JpegDecoder::decodeRgba(const uint8_t* bytes, size_t length, JpegRgbaTarget& target,
+                            uint8_t alpha) {
     rgbaTarget_ = &target;
     rgbaAlpha_ = alpha;
     int result = start(bytes, length);
@@ -45,8 +32,7 @@ int JpegDecoder::decodeRgba(const uint8_t* bytes, size_t length, JpegRgbaTarget&
     return result;
 }
 
-int JpegDecoder::start(const uint8_t* bytes, size_t length)
-{
+int JpegDecoder::start(const uint8_t* bytes, size_t length) {
     dropImage();
     // Everything but the Huffman tables starts from zero; a table only counts once a
     // DHT segment has filled all of it.
@@ -73,8 +59,7 @@ int JpegDecoder::start(const uint8_t* bytes, size_t length)
     return status;
 }
 
-int JpegDecoder::parseMarkers()
-{
+int JpegDecoder::parseMarkers() {
     for (;;) {
         if (remaining < 2 || cursor[0] != 0xFF) return jpegSyntaxError;
         // Fill bytes (extra 0xFF) may precede any marker.
@@ -86,8 +71,8 @@ int JpegDecoder::parseMarkers()
         unsigned marker = cursor[1];
         cursor += 2;
         remaining -= 2;
-        bool known = marker == 0xC0 || marker == 0xC4 || marker == 0xDB || marker == 0xDD || marker == 0xDA ||
-                     (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+        bool known = marker == 0xC0 || marker == 0xC4 || marker == 0xDB || marker == 0xDD ||
+                     marker == 0xDA || (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
         if (!known) return jpegUnsupported;
         if (remaining < 2) return jpegSyntaxError;
         unsigned len = be16(cursor);
@@ -117,8 +102,7 @@ int JpegDecoder::parseMarkers()
     }
 }
 
-int JpegDecoder::readFrame()
-{
+int JpegDecoder::readFrame() {
     const uint8_t* p = cursor;
     size_t n = segmentLength;
     if (componentCount != 0) return jpegSyntaxError;  // one frame per image
@@ -165,8 +149,7 @@ int JpegDecoder::readFrame()
     return allocatePlanes();
 }
 
-int JpegDecoder::allocatePlanes()
-{
+int JpegDecoder::allocatePlanes() {
     for (unsigned i = 0; i < componentCount; ++i) {
         JpegComponent& c = comps[i];
         c.plane = static_cast<uint8_t*>(allocate(size_t(c.stride) * c.rows));
@@ -179,8 +162,7 @@ int JpegDecoder::allocatePlanes()
     return jpegOk;
 }
 
-int JpegDecoder::readHuffmanTables()
-{
+int JpegDecoder::readHuffmanTables() {
     const uint8_t* p = cursor;
     size_t n = segmentLength;
     while (n > 0) {
@@ -226,8 +208,7 @@ int JpegDecoder::readHuffmanTables()
     return jpegOk;
 }
 
-void JpegDecoder::buildAcValues(unsigned table)
-{
+void JpegDecoder::buildAcValues(unsigned table) {
     constexpr unsigned kBits = kAcValueBits;
     const JpegHuffEntry* full = huff[2 + table];
     for (uint32_t i = 0; i < (1u << kBits); ++i) {
@@ -245,8 +226,7 @@ void JpegDecoder::buildAcValues(unsigned table)
     }
 }
 
-int JpegDecoder::readQuantTables()
-{
+int JpegDecoder::readQuantTables() {
     const uint8_t* p = cursor;
     size_t n = segmentLength;
     while (n > 0) {
@@ -261,15 +241,13 @@ int JpegDecoder::readQuantTables()
     return jpegOk;
 }
 
-int JpegDecoder::readRestartInterval()
-{
+int JpegDecoder::readRestartInterval() {
     if (segmentLength < 2) return jpegSyntaxError;
     restartInterval = be16(cursor);
     return jpegOk;
 }
 
-int JpegDecoder::readScanHeader()
-{
+int JpegDecoder::readScanHeader() {
     const uint8_t* p = cursor;
     size_t n = segmentLength;
     if (componentCount == 0 || n < 1) return jpegSyntaxError;
@@ -289,7 +267,8 @@ int JpegDecoder::readScanHeader()
     // Tables the scan refers to must have been given.
     for (unsigned i = 0; i < count; ++i) {
         const JpegComponent& c = comps[i];
-        if (!(huffDefined >> c.dcTable & 1) || !(huffDefined >> (2 + c.acTable) & 1)) return jpegSyntaxError;
+        if (!(huffDefined >> c.dcTable & 1) || !(huffDefined >> (2 + c.acTable) & 1))
+            return jpegSyntaxError;
         if (!(quantDefined >> c.quantTable & 1)) return jpegSyntaxError;
     }
     return jpegOk;

@@ -32,7 +32,7 @@ struct JpegAcValue {
 
 struct JpegComponent {
     uint8_t id;
-    uint8_t h, v;           // sampling factors
+    uint8_t h, v;  // sampling factors
     uint8_t quantTable;
     uint8_t dcTable, acTable;
     int dcPredictor;
@@ -49,7 +49,7 @@ struct JpegComponent {
 struct JpegRgbaTarget {
     virtual uint8_t* rows(unsigned width, unsigned height, size_t& rowBytes) = 0;
 
-  protected:
+protected:
     ~JpegRgbaTarget() = default;
 };
 
@@ -110,9 +110,9 @@ struct JpegDecoder {
     // Bit reader: valid bits are the top bitCount bits of bitBuffer.
     uint64_t bitBuffer = 0;
     int bitCount = 0;
-    bool dataEnded = false;     // end of entropy-coded data reached; 1-bits follow
-    bool badMarker = false;     // the data ended at a marker that is not allowed there
-    uint64_t paddingBits = 0;   // 1-bits supplied past the end of the data
+    bool dataEnded = false;    // end of entropy-coded data reached; 1-bits follow
+    bool badMarker = false;    // the data ended at a marker that is not allowed there
+    uint64_t paddingBits = 0;  // 1-bits supplied past the end of the data
     int32_t block[64] = {};
 
     JpegHuffEntry huff[4][65536];  // not zeroed up front: a DHT fills a whole table
@@ -125,7 +125,7 @@ struct JpegDecoder {
     static constexpr int kAcValueBits = 10;
     JpegAcValue acValues[2][1 << kAcValueBits];
 
-  private:
+private:
     struct Block {
         void* p;
         size_t capacity;
@@ -159,7 +159,8 @@ struct JpegDecoder {
     bool paddingConsumed() const;
     int finishImage();
     int enlarge(JpegComponent& c, bool* lastDown);
-    const uint8_t* imageRow(const JpegComponent& c, bool lastDown, unsigned y, uint8_t* scratch) const;
+    const uint8_t* imageRow(const JpegComponent& c, bool lastDown, unsigned y,
+                            uint8_t* scratch) const;
     void* allocate(size_t bytes);
     void freeBlock(void* p);
 };

@@ -8,17 +8,13 @@
 #include "nvm/JpegResample.h"
 
 namespace {
-inline unsigned ceilDiv(uint64_t a, uint64_t b)
-{
-    return unsigned((a + b - 1) / b);
-}
+inline unsigned ceilDiv(uint64_t a, uint64_t b) { return unsigned((a + b - 1) / b); }
 }  // namespace
 
 // Enlarges the plane to the image size, except that a last doubling down with nothing
 // after it is left to the colour conversion, which makes those rows one at a time
 // (*lastDown set), instead of writing and reading back a whole plane.
-int JpegDecoder::enlarge(JpegComponent& c, bool* lastDown)
-{
+int JpegDecoder::enlarge(JpegComponent& c, bool* lastDown) {
     *lastDown = false;
     unsigned h = c.h, v = c.v;
     while (h < hMax || v < vMax) {
@@ -52,15 +48,14 @@ int JpegDecoder::enlarge(JpegComponent& c, bool* lastDown)
 }
 
 // Row y of a component at image size: straight from its plane, or doubled down now.
-const uint8_t* JpegDecoder::imageRow(const JpegComponent& c, bool lastDown, unsigned y, uint8_t* scratch) const
-{
+const uint8_t* JpegDecoder::imageRow(const JpegComponent& c, bool lastDown, unsigned y,
+                                     uint8_t* scratch) const {
     if (!lastDown) return c.plane + size_t(y) * c.stride;
     jpegDoubleDownRow(c.plane, c.stride, c.height, c.width, y, scratch);
     return scratch;
 }
 
-int JpegDecoder::finishImage()
-{
+int JpegDecoder::finishImage() {
     if (componentCount == 1) {
         JpegComponent& c = comps[0];
         for (unsigned y = 1; y < height; ++y)
@@ -83,8 +78,7 @@ int JpegDecoder::finishImage()
 
 // Into rgb, or as RGBA into the rows of the target, asked for them only now that
 // nothing can fail any more but the target itself.
-int JpegDecoder::convertColour(const bool* lastDown, uint8_t* scratch)
-{
+int JpegDecoder::convertColour(const bool* lastDown, uint8_t* scratch) {
     uint8_t* out = rgb;
     size_t rowBytes = size_t(width) * 3;
     if (rgbaTarget_) {
@@ -96,10 +90,8 @@ int JpegDecoder::convertColour(const bool* lastDown, uint8_t* scratch)
         const uint8_t* cb = imageRow(comps[1], lastDown[1], row, scratch + width);
         const uint8_t* cr = imageRow(comps[2], lastDown[2], row, scratch + 2 * size_t(width));
         uint8_t* line = out + size_t(row) * rowBytes;
-        if (rgbaTarget_)
-            jpegYccToRgbaRow(y, cb, cr, width, rgbaAlpha_, line);
-        else
-            jpegYccToRgbRow(y, cb, cr, width, line);
+        if (rgbaTarget_) jpegYccToRgbaRow(y, cb, cr, width, rgbaAlpha_, line);
+        else jpegYccToRgbRow(y, cb, cr, width, line);
     }
     return jpegOk;
 }

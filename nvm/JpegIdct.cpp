@@ -23,8 +23,7 @@ constexpr int kColumnLimit32 = 9041;
 // One 8-point pass on x[0..7]. Rows scale the input by 2^11 and round away 8 bits;
 // columns scale by 2^8, keep 3 more bits out of the products and round away 14 bits.
 template <bool kColumn, typename T>
-inline void idctPass(T x0, T x1, T x2, T x3, T x4, T x5, T x6, T x7, T* out)
-{
+inline void idctPass(T x0, T x1, T x2, T x3, T x4, T x5, T x6, T x7, T* out) {
     constexpr int kScale = kColumn ? 8 : 11;
     constexpr T kBias = kColumn ? 8192 : 128;
     constexpr int kProductShift = kColumn ? 3 : 0;
@@ -61,22 +60,19 @@ inline void idctPass(T x0, T x1, T x2, T x3, T x4, T x5, T x6, T x7, T* out)
 }
 
 template <typename T>
-inline uint8_t clampSample(T v)
-{
+inline uint8_t clampSample(T v) {
     v += 128;
     return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-inline bool within(const int32_t* v, int limit)
-{
+inline bool within(const int32_t* v, int limit) {
     bool ok = true;
     for (int i = 0; i < 8; ++i) ok &= uint32_t(v[i] + limit) <= uint32_t(2 * limit);
     return ok;
 }
 
 VELMO_SIMD_CLONES
-bool allWithin(const int32_t* v, int limit)
-{
+bool allWithin(const int32_t* v, int limit) {
     uint32_t worst = 0;
     for (int i = 0; i < 64; ++i) {
         uint32_t d = uint32_t(v[i] + limit);
@@ -86,8 +82,7 @@ bool allWithin(const int32_t* v, int limit)
 }
 
 // Rows of the block into ws; true when rows 1..7 of ws are all zero.
-bool rowPass(const int32_t* block, int32_t* ws)
-{
+bool rowPass(const int32_t* block, int32_t* ws) {
     bool restZero = true;
     for (int r = 0; r < 8; ++r) {
         const int32_t* row = block + 8 * r;
@@ -101,11 +96,13 @@ bool rowPass(const int32_t* block, int32_t* ws)
         restZero &= r == 0;
         if (within(row, kRowLimit32)) {
             int32_t out[8];
-            idctPass<false, int32_t>(row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7], out);
+            idctPass<false, int32_t>(row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7],
+                                     out);
             for (int i = 0; i < 8; ++i) dst[i] = out[i] >> 8;
         } else {
             int64_t out[8];
-            idctPass<false, int64_t>(row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7], out);
+            idctPass<false, int64_t>(row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7],
+                                     out);
             for (int i = 0; i < 8; ++i) dst[i] = int32_t(out[i] >> 8);
         }
     }
@@ -114,12 +111,12 @@ bool rowPass(const int32_t* block, int32_t* ws)
 
 // All eight columns side by side, so that the compiler can run them as vector lanes.
 VELMO_SIMD_CLONES
-void columnPass32(const int32_t* b, uint8_t* out, unsigned stride)
-{
+void columnPass32(const int32_t* b, uint8_t* out, unsigned stride) {
     int32_t res[8][8];
     for (int c = 0; c < 8; ++c) {
         int32_t o[8];
-        idctPass<true, int32_t>(b[c], b[8 + c], b[16 + c], b[24 + c], b[32 + c], b[40 + c], b[48 + c], b[56 + c], o);
+        idctPass<true, int32_t>(b[c], b[8 + c], b[16 + c], b[24 + c], b[32 + c], b[40 + c],
+                                b[48 + c], b[56 + c], o);
         for (int r = 0; r < 8; ++r) res[r][c] = o[r] >> 14;
     }
     for (int r = 0; r < 8; ++r) {
@@ -129,15 +126,14 @@ void columnPass32(const int32_t* b, uint8_t* out, unsigned stride)
     }
 }
 
-void columnPass64(const int32_t* b, uint8_t* out, unsigned stride)
-{
+void columnPass64(const int32_t* b, uint8_t* out, unsigned stride) {
     for (int c = 0; c < 8; ++c) {
         int64_t o[8];
-        idctPass<true, int64_t>(b[c], b[8 + c], b[16 + c], b[24 + c], b[32 + c], b[40 + c], b[48 + c], b[56 + c], o);
+        idctPass<true, int64_t>(b[c], b[8 + c], b[16 + c], b[24 + c], b[32 + c], b[40 + c],
+                                b[48 + c], b[56 + c], o);
         for (int r = 0; r < 8; ++r) out[r * stride + c] = clampSample(o[r] >> 14);
     }
 }
-
 
 #if VELMO_AVX2_PATH
 
@@ -146,8 +142,7 @@ void columnPass64(const int32_t* b, uint8_t* out, unsigned stride)
 typedef int32_t Lanes __attribute__((vector_size(32)));
 
 template <bool kColumn>
-__attribute__((target("avx2"))) inline void idctLanes(const Lanes* x, Lanes* out)
-{
+__attribute__((target("avx2"))) inline void idctLanes(const Lanes* x, Lanes* out) {
     constexpr int kScale = kColumn ? 8 : 11;
     constexpr int kBias = kColumn ? 8192 : 128;
     constexpr int kProductShift = kColumn ? 3 : 0;
@@ -181,8 +176,7 @@ __attribute__((target("avx2"))) inline void idctLanes(const Lanes* x, Lanes* out
     out[7] = s0 - p0;
 }
 
-__attribute__((target("avx2"))) inline void transpose8(const Lanes* in, Lanes* out)
-{
+__attribute__((target("avx2"))) inline void transpose8(const Lanes* in, Lanes* out) {
     __m256i t[8], u[8];
     for (int i = 0; i < 4; ++i) {
         __m256i a = __m256i(in[2 * i]), b = __m256i(in[2 * i + 1]);
@@ -204,10 +198,10 @@ __attribute__((target("avx2"))) inline void transpose8(const Lanes* in, Lanes* o
 }
 
 // True when every lane of the eight vectors lies in [-limit, limit].
-__attribute__((target("avx2"))) inline bool lanesWithin(const Lanes* v, int limit)
-{
+__attribute__((target("avx2"))) inline bool lanesWithin(const Lanes* v, int limit) {
     __m256i shift = _mm256_set1_epi32(limit), worst = _mm256_setzero_si256();
-    for (int i = 0; i < 8; ++i) worst = _mm256_max_epu32(worst, _mm256_add_epi32(__m256i(v[i]), shift));
+    for (int i = 0; i < 8; ++i)
+        worst = _mm256_max_epu32(worst, _mm256_add_epi32(__m256i(v[i]), shift));
     __m256i bound = _mm256_set1_epi32(2 * limit);
     return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(worst, bound), bound)) == -1;
 }
@@ -215,8 +209,7 @@ __attribute__((target("avx2"))) inline bool lanesWithin(const Lanes* v, int limi
 // The whole block eight lanes at a time when both passes fit 32 bits; false leaves the
 // block to the scalar passes (forged magnitudes, or only the top row set, which those
 // finish faster).
-__attribute__((target("avx2"))) bool idctAvx2(const int32_t* block, uint8_t* out, unsigned stride)
-{
+__attribute__((target("avx2"))) bool idctAvx2(const int32_t* block, uint8_t* out, unsigned stride) {
     Lanes rows[8];
     std::memcpy(rows, block, sizeof rows);
     __m256i lower = _mm256_setzero_si256();
@@ -240,14 +233,17 @@ __attribute__((target("avx2"))) bool idctAvx2(const int32_t* block, uint8_t* out
     alignas(32) uint8_t bytes[64];
     for (int r = 0; r < 8; r += 4) {
         __m256i v[4];
-        for (int i = 0; i < 4; ++i) v[i] = _mm256_add_epi32(__m256i(y[r + i] >> 14), _mm256_set1_epi32(128));
+        for (int i = 0; i < 4; ++i)
+            v[i] = _mm256_add_epi32(__m256i(y[r + i] >> 14), _mm256_set1_epi32(128));
         __m256i p01 = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
         __m256i p23 = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[2], v[3]), 0xD8);
         // Bytes: row r, row r + 2, row r + 1, row r + 3.
-        _mm256_store_si256(reinterpret_cast<__m256i*>(bytes + 8 * r), _mm256_packus_epi16(p01, p23));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bytes + 8 * r),
+                           _mm256_packus_epi16(p01, p23));
     }
     constexpr int kOrder[4] = {0, 2, 1, 3};
-    for (int r = 0; r < 8; ++r) std::memcpy(out + r * stride, bytes + 8 * (r & ~3) + 8 * kOrder[r & 3], 8);
+    for (int r = 0; r < 8; ++r)
+        std::memcpy(out + r * stride, bytes + 8 * (r & ~3) + 8 * kOrder[r & 3], 8);
     return true;
 }
 
@@ -257,8 +253,7 @@ const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-void jpegIdct8x8(const int32_t* block, uint8_t* out, unsigned stride)
-{
+void jpegIdct8x8(const int32_t* block, uint8_t* out, unsigned stride) {
 #if VELMO_AVX2_PATH
     if (kHaveAvx2 && idctAvx2(block, out, stride)) return;
 #endif
@@ -270,8 +265,6 @@ void jpegIdct8x8(const int32_t* block, uint8_t* out, unsigned stride)
         for (int r = 0; r < 8; ++r) std::memcpy(out + r * stride, row, 8);
         return;
     }
-    if (allWithin(ws, kColumnLimit32))
-        columnPass32(ws, out, stride);
-    else
-        columnPass64(ws, out, stride);
+    if (allWithin(ws, kColumnLimit32)) columnPass32(ws, out, stride);
+    else columnPass64(ws, out, stride);
 }

@@ -14,5 +14,5 @@ void jpegDoubleDown(const uint8_t* src, unsigned srcStride, unsigned srcRows, un
                     uint8_t* dst, unsigned dstStride, unsigned dstRows);
 
 // Output row j (< 2*srcRows) of jpegDoubleDown alone.
-void jpegDoubleDownRow(const uint8_t* src, unsigned srcStride, unsigned srcRows, unsigned width, unsigned j,
-                       uint8_t* out);
+void jpegDoubleDownRow(const uint8_t* src, unsigned srcStride, unsigned srcRows, unsigned width,
+                       unsigned j, uint8_t* out);

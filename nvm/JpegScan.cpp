@@ -15,14 +15,13 @@ constexpr uint8_t kZigZag[64] = {
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
 
-inline int32_t clampCoef(int64_t v)
-{
-    return int32_t(v < -kJpegCoefLimit ? -kJpegCoefLimit : (v > kJpegCoefLimit ? kJpegCoefLimit : v));
+inline int32_t clampCoef(int64_t v) {
+    return int32_t(v < -kJpegCoefLimit ? -kJpegCoefLimit
+                                       : (v > kJpegCoefLimit ? kJpegCoefLimit : v));
 }
 
 // The s-bit magnitude category value of T.81 F.2.2.1: small codes are negative.
-inline int extendSign(uint32_t bits, unsigned s)
-{
+inline int extendSign(uint32_t bits, unsigned s) {
     int negative = bits < (1u << (s - 1));
     return int(bits) - (negative ? int((1u << s) - 1) : 0);
 }
@@ -31,8 +30,7 @@ inline int extendSign(uint32_t bits, unsigned s)
 
 // Tops the bit buffer up to at least 49 bits. Restart markers go into the buffer as
 // data so the restart check can read them; after the end of the data, 1-bits follow.
-void JpegDecoder::refill()
-{
+void JpegDecoder::refill() {
     // Common case first: eight bytes ahead and none of them 0xFF.
     if (std::endian::native == std::endian::little && remaining >= 8 && bitCount <= 48) {
         uint64_t word;
@@ -85,13 +83,9 @@ void JpegDecoder::refill()
     }
 }
 
-bool JpegDecoder::paddingConsumed() const
-{
-    return uint64_t(bitCount) < paddingBits;
-}
+bool JpegDecoder::paddingConsumed() const { return uint64_t(bitCount) < paddingBits; }
 
-int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride)
-{
+int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
     const JpegHuffEntry* dcTab = huff[c.dcTable];
     const JpegHuffEntry* acTab = huff[2 + c.acTable];
     const JpegHuffEntry* dcFast = huffFast[c.dcTable];
@@ -130,7 +124,8 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride)
     // Real predictors stay within a few thousand; the clamp only keeps forged data from
     // overflowing.
     int pred = c.dcPredictor + diff;
-    pred = pred < -kJpegCoefLimit ? -kJpegCoefLimit : (pred > kJpegCoefLimit ? kJpegCoefLimit : pred);
+    pred =
+        pred < -kJpegCoefLimit ? -kJpegCoefLimit : (pred > kJpegCoefLimit ? kJpegCoefLimit : pred);
     c.dcPredictor = pred;
     int32_t dc = clampCoef(int64_t(pred) * q[0]);
 
@@ -191,8 +186,7 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride)
     return jpegOk;
 }
 
-int JpegDecoder::decodeMcu(unsigned mx, unsigned my)
-{
+int JpegDecoder::decodeMcu(unsigned mx, unsigned my) {
     for (unsigned i = 0; i < componentCount; ++i) {
         JpegComponent& c = comps[i];
         for (unsigned by = 0; by < c.v; ++by) {
@@ -207,8 +201,7 @@ int JpegDecoder::decodeMcu(unsigned mx, unsigned my)
     return jpegOk;
 }
 
-int JpegDecoder::checkRestart(unsigned n)
-{
+int JpegDecoder::checkRestart(unsigned n) {
     bitBuffer <<= bitCount & 7;
     bitCount &= ~7;
     if (bitCount < 16) refill();
@@ -221,8 +214,7 @@ int JpegDecoder::checkRestart(unsigned n)
     return jpegOk;
 }
 
-int JpegDecoder::decodeScan()
-{
+int JpegDecoder::decodeScan() {
     uint64_t total = uint64_t(mcusAcross) * mcusDown;
     uint64_t done = 0;
     unsigned restartIndex = 0;

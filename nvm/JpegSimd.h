@@ -1,7 +1,8 @@
 #pragma once
 // Hot loops written so that the compiler can vectorise them get an AVX2 copy next to
 // the baseline one on x86-64 with GCC; the loader picks one when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(VELMO_NO_SIMD_CLONES)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(VELMO_NO_SIMD_CLONES)
 #define VELMO_SIMD_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define VELMO_SIMD_CLONES

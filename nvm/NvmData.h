@@ -41,8 +41,8 @@ struct NvmCamera {
     int bestVertex = -1;           // vertex of the last best match of re-projection
     unsigned projFirst = 0;        // this camera's slice of camProjs
     unsigned projCount = 0;
-    int seenCount = 0;             // features or vertices seen in the last search
-    unsigned currentMatch = 0;     // highlighted position within the slice
+    int seenCount = 0;          // features or vertices seen in the last search
+    unsigned currentMatch = 0;  // highlighted position within the slice
 };
 
 struct NvmPoint {
@@ -104,7 +104,10 @@ public:
     void shrinkToFit() {
         if (used == room || used == 0) return;
         void* smaller = std::realloc(items, used * sizeof(T));
-        if (smaller) { items = static_cast<T*>(smaller); room = used; }
+        if (smaller) {
+            items = static_cast<T*>(smaller);
+            room = used;
+        }
     }
     void clear() {
         std::free(items);
@@ -133,25 +136,26 @@ struct NvmData {
     uint8_t* loadImage(NvmCamera& camera, TextureInfo& info, bool padToPowerOfTwo);
     // The same into workspace's texels (see ImageWorkspace::load), which the caller
     // must not free.
-    uint8_t* loadImage(NvmCamera& camera, TextureInfo& info, bool padToPowerOfTwo, ImageWorkspace& workspace);
+    uint8_t* loadImage(NvmCamera& camera, TextureInfo& info, bool padToPowerOfTwo,
+                       ImageWorkspace& workspace);
     // Whether camera points into this reconstruction's cameras.
     bool ownsCamera(const NvmCamera* camera) const;
 
     std::string path;       // the NVM file as given to the load command
     std::string directory;  // path up to its last separator, "." without one
-    unsigned count = 0;             // cameras
+    unsigned count = 0;     // cameras
     unsigned pointCount = 0;
     unsigned measurementCount = 0;
     velModel* owner = nullptr;
-    std::vector<NvmCamera> cameras;          // file order; index = position
-    NvmArray<NvmPoint> points;               // file order
-    NvmArray<NvmMeasurement> measurements;   // file order, point by point
-    NvmArray<unsigned> camProjs;             // measurement indices grouped by camera
-    std::vector<unsigned> cameraOrder;       // permutation of camera indices
-    int activeCamera = 0;                    // -1 after a reordering
-    NvmCamera* activeCameraPtr = nullptr;    // null until set-active
+    std::vector<NvmCamera> cameras;         // file order; index = position
+    NvmArray<NvmPoint> points;              // file order
+    NvmArray<NvmMeasurement> measurements;  // file order, point by point
+    NvmArray<unsigned> camProjs;            // measurement indices grouped by camera
+    std::vector<unsigned> cameraOrder;      // permutation of camera indices
+    int activeCamera = 0;                   // -1 after a reordering
+    NvmCamera* activeCameraPtr = nullptr;   // null until set-active
     velRenderer* renderer = nullptr;
-    DisplayListHandle* overlay = nullptr;    // overlay display list, renderer-made
+    DisplayListHandle* overlay = nullptr;  // overlay display list, renderer-made
     // Camera centres and points are stored relative to this, their model's origin (see
     // model/SceneOrigin.h); set before a load. A load as a model lets the file's first
     // position choose it instead.

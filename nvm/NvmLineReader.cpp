@@ -1,8 +1,8 @@
 #include "nvm/NvmLineReader.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 NvmLineReader::NvmLineReader(int fd) : fd_(fd), buffer_(new char[kBuffer]) {}
 

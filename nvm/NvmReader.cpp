@@ -2,14 +2,14 @@
 // measurements, then indexes the measurements by camera. Any malformed data refuses the
 // whole file and leaves the NvmData empty. Limits: 8192 cameras and 10,000,000 points
 // per reconstruction, lines of 2047 characters, 2^31 - 1 measurements in all.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine/MessageLog.h"
 #include "model/ModelOrigin.h"
@@ -197,8 +197,9 @@ private:
         for (float& v : camera.inverseRotation)
             if (!std::isfinite(v)) v = 0;
         if (logLevel() >= 3)
-            logLine(3, "Got camera %d: %s (%f, %f, %f)", static_cast<int>(index), camera.fileName.c_str(),
-                    toReal(camera.centre[0], nvm_.origin[0]), toReal(camera.centre[1], nvm_.origin[1]),
+            logLine(3, "Got camera %d: %s (%f, %f, %f)", static_cast<int>(index),
+                    camera.fileName.c_str(), toReal(camera.centre[0], nvm_.origin[0]),
+                    toReal(camera.centre[1], nvm_.origin[1]),
                     toReal(camera.centre[2], nvm_.origin[2]));
         nvm_.cameras.push_back(std::move(camera));
         return true;
@@ -226,9 +227,8 @@ private:
         NvmPoint point;
         uint64_t rgb[3], n = 0;
         float xyz[3];
-        if (!position(fields, xyz) ||
-            !fields.whole(rgb[0]) || !fields.whole(rgb[1]) || !fields.whole(rgb[2]) ||
-            !fields.whole(n))
+        if (!position(fields, xyz) || !fields.whole(rgb[0]) || !fields.whole(rgb[1]) ||
+            !fields.whole(rgb[2]) || !fields.whole(n))
             return "Incomprehensible point data - cannot get measurement count";
         point.x = xyz[0];
         point.y = xyz[1];

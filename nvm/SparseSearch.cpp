@@ -49,7 +49,8 @@ void countSeen(NvmData& nvm, const Sphere& s) {
     for (const NvmPoint& p : nvm.points) {
         if (distance2(s, p.x, p.y, p.z) > s.radius2) continue;
         for (int32_t k = 0; k < p.measurementCount; ++k)
-            ++nvm.cameras[size_t(nvm.measurements[size_t(p.firstMeasurement + k)].camera)].seenCount;
+            ++nvm.cameras[size_t(nvm.measurements[size_t(p.firstMeasurement + k)].camera)]
+                  .seenCount;
     }
 }
 
@@ -71,8 +72,7 @@ bool searchSparse(velModel& model, NvmData* nvm, bool reorder, std::string& out)
     }
     // The centre in real coordinates (see model/SceneOrigin.h); the sphere stays stored.
     appendf(out, "Selection center: %f %f %f, radius %f\r\n", toReal(s.c[0], model.origin[0]),
-            toReal(s.c[1], model.origin[1]), toReal(s.c[2], model.origin[2]),
-            std::sqrt(s.radius2));
+            toReal(s.c[1], model.origin[1]), toReal(s.c[2], model.origin[2]), std::sqrt(s.radius2));
     if (!nvm) return true;
     countSeen(*nvm, s);
     if (reorder) orderCameras(*nvm, CameraOrdering::Seen, 0);

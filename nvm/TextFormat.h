@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <string>
 
-inline void appendf(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+inline void appendf(std::string& text, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 inline void appendf(std::string& text, const char* format, ...) {
     va_list args, again;

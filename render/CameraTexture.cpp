@@ -43,8 +43,7 @@ bool uploadCameraImage(NvmCamera& camera, unsigned texture, unsigned sizeLimit,
     reduceTexelsToLimit(texels, w, h, m);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
                  GL_RGBA, GL_UNSIGNED_BYTE, texels);
-    logLine(3, "glTexImage2D: %d, tsize = %d", static_cast<int>(glGetError()),
-            static_cast<int>(m));
+    logLine(3, "glTexImage2D: %d, tsize = %d", static_cast<int>(glGetError()), static_cast<int>(m));
     logLine(2, "Loaded texture (%dx%d)", static_cast<int>(w), static_cast<int>(h));
     if (workspace.heldBytes() > kKeptImageBytes) workspace.release();
     return true;

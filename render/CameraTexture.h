@@ -14,7 +14,8 @@ struct NvmCamera;
 bool uploadCameraImage(NvmCamera& camera, unsigned texture, unsigned sizeLimit);
 // The same through `workspace`, whose buffers the next switch reuses. A workspace
 // grown past what is worth keeping for a photograph (see kKeptImageBytes) is released.
-bool uploadCameraImage(NvmCamera& camera, unsigned texture, unsigned sizeLimit, ImageWorkspace& workspace);
+bool uploadCameraImage(NvmCamera& camera, unsigned texture, unsigned sizeLimit,
+                       ImageWorkspace& workspace);
 
 // Enough for a 24-megapixel photograph (8192 x 4096 texels and the decoder's planes);
 // larger ones are rare enough to pay for fresh memory each time.

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr float kPlanarArm = 0.02f;   // half-size of an X mark, normalised units
-constexpr float kCrossArm = 0.05f;    // cursor and '+' marks
+constexpr float kPlanarArm = 0.02f;  // half-size of an X mark, normalised units
+constexpr float kCrossArm = 0.05f;   // cursor and '+' marks
 constexpr int kCircleSteps = 20;
 
 struct Colour {
@@ -71,7 +71,10 @@ void planeVertex(const CameraPose& pose, float x, float y, float z) {
 class OverlayBuilder {
 public:
     OverlayBuilder(const NvmData& nvm, const NvmCamera& camera, const OverlaySettings& s)
-        : nvm_(nvm), camera_(camera), s_(s), pose_(poseOf(camera)),
+        : nvm_(nvm),
+          camera_(camera),
+          s_(s),
+          pose_(poseOf(camera)),
           plane_(imagePlaneExtent(s.rasterSize, camera.width, camera.height)) {}
 
     void build() {
@@ -260,8 +263,8 @@ void markerCross(NvmCamera& camera, float e) {
     if (model == nullptr || model->markerPoint.valid == 0 || !learnSize(camera)) return;
     const float marker[3] = {model->markerPoint.x, model->markerPoint.y, model->markerPoint.z};
     float at[2];
-    if (!markerInCameraView(poseOf(camera), camera.focal, camera.width, camera.height, e,
-                            marker, at))
+    if (!markerInCameraView(poseOf(camera), camera.focal, camera.width, camera.height, e, marker,
+                            at))
         return;
     setColour(kGreen);
     crossAt(at[0], at[1], kCrossArm);
@@ -323,8 +326,8 @@ void drawCameraImageView(NvmCamera* camera, const CameraViewFrame& frame,
     glDisable(GL_LIGHTING);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(-frame.zoom / frame.aspect, frame.zoom / frame.aspect, -frame.zoom, frame.zoom,
-            -1000.0, 1000.0);
+    glOrtho(-frame.zoom / frame.aspect, frame.zoom / frame.aspect, -frame.zoom, frame.zoom, -1000.0,
+            1000.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(frame.panX, frame.panY, 0.0f);
@@ -333,7 +336,8 @@ void drawCameraImageView(NvmCamera* camera, const CameraViewFrame& frame,
         texturedPicture(*camera, e, settings.texture);
         glDisable(GL_DEPTH_TEST);
         cursorAndCircle(*camera, e, settings.rasterRange);
-        if ((settings.flags & NvmOverlayPlanarPoints) != 0) planarCrosses(*camera->owner, *camera, e);
+        if ((settings.flags & NvmOverlayPlanarPoints) != 0)
+            planarCrosses(*camera->owner, *camera, e);
         markerCross(*camera, e);
     }
     resetAfterCameraView();

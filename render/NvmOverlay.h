@@ -11,10 +11,10 @@ class velModel;
 
 // What the overlay needs from the renderer's view state.
 struct OverlaySettings {
-    unsigned flags;      // NvmOverlayFlags
-    float rasterSize;    // half-width of the image plane (the perspective view's)
-    float rasterRange;   // radius of the cursor circle, normalised image units
-    unsigned texture;    // the camera texture
+    unsigned flags;     // NvmOverlayFlags
+    float rasterSize;   // half-width of the image plane (the perspective view's)
+    float rasterRange;  // radius of the cursor circle, normalised image units
+    unsigned texture;   // the camera texture
 };
 
 // Compiles the camera's overlay into its NvmData's list, creating the handle first.

@@ -19,8 +19,8 @@ std::vector<uint8_t> readFrameUpright(unsigned width, unsigned height) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // GL numbers rows from the bottom; the picture is stored from the top.
     for (unsigned i = 0; i < height; ++i) {
-        glReadPixels(0, static_cast<GLint>(height - 1 - i), static_cast<GLsizei>(width), 1,
-                     GL_RGBA, GL_UNSIGNED_BYTE, pixels.data() + rowBytes * i);
+        glReadPixels(0, static_cast<GLint>(height - 1 - i), static_cast<GLsizei>(width), 1, GL_RGBA,
+                     GL_UNSIGNED_BYTE, pixels.data() + rowBytes * i);
     }
     return pixels;
 }

@@ -68,9 +68,7 @@ Mat4 viewMatrix(int viewKind, const SceneCamera& camera) {
     case 1:  // profile: looking from the right of the camera
         yaw = camera.yaw - kHalfPi;
         break;
-    case 3:
-        pitch = camera.pitch;
-        break;
+    case 3: pitch = camera.pitch; break;
     default:  // xsect: level, along the camera
         break;
     }
@@ -108,8 +106,7 @@ float scaleBarLength(float zoom) {
     return t;
 }
 
-void followLightPosition(const SceneCamera& camera, float raise, float lightOffset,
-                         float out[3]) {
+void followLightPosition(const SceneCamera& camera, float raise, float lightOffset, float out[3]) {
     const float side = camera.yaw - kHalfPi;
     out[0] = camera.x + lightOffset * std::cos(side);
     out[1] = camera.y + raise;

@@ -37,8 +37,7 @@ VolumeExtents orthoVolume(float zoom, float clip, float offset, float aspect);
 float scaleBarLength(float zoom);
 
 // Where light 0 sits when it follows the camera.
-void followLightPosition(const SceneCamera& camera, float raise, float lightOffset,
-                         float out[3]);
+void followLightPosition(const SceneCamera& camera, float raise, float lightOffset, float out[3]);
 
 // Length of the first column of a model matrix (how long a unit model x step is).
 float firstColumnScale(const float* matrix);

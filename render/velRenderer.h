@@ -23,14 +23,14 @@ enum ViewKind : int {
 };
 
 struct ViewParams {
-    float zoom = 100.0f;       // half-width of an orthographic volume (nvmcam: half-height)
-    float clip = 300.0f;       // half-depth of the volume
-    float fog = 0.0f;          // linear fog end distance, 0 = off
-    float panX = 0.0f;         // nvmcam only
+    float zoom = 100.0f;  // half-width of an orthographic volume (nvmcam: half-height)
+    float clip = 300.0f;  // half-depth of the volume
+    float fog = 0.0f;     // linear fog end distance, 0 = off
+    float panX = 0.0f;    // nvmcam only
     float panY = 0.0f;
-    float rasterSize = 0.1f;   // size of NVM image planes drawn in 3-D
-    float offset = 0.0f;       // centre of the volume along the view direction
-    float fov = 60.0f;         // caver only, degrees
+    float rasterSize = 0.1f;  // size of NVM image planes drawn in 3-D
+    float offset = 0.0f;      // centre of the volume along the view direction
+    float fov = 60.0f;        // caver only, degrees
     float modelview[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 

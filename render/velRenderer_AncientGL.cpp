@@ -7,8 +7,8 @@
 #include "render/CameraTexture.h"
 #include "render/GlHeaders.h"
 #include "render/ModelListCompiler.h"
-#include "render/NvmOverlay.h"
 #include "render/NvmGeometry.h"
+#include "render/NvmOverlay.h"
 #include "render/SceneOverlays.h"
 #include "render/ScreenCapture.h"
 
@@ -89,8 +89,8 @@ unsigned velRenderer_AncientGL::coarseList(const velModel& model, uint32_t rate)
     return name;
 }
 
-void velRenderer_AncientGL::prepareCoarseLists(
-    const std::vector<std::unique_ptr<velModel>>& models, uint32_t rate) {
+void velRenderer_AncientGL::prepareCoarseLists(const std::vector<std::unique_ptr<velModel>>& models,
+                                               uint32_t rate) {
     if (!glReady_) return;
     for (const auto& model : models) {
         if (model && (model->flags & Loaded) != 0 && rate > model->decimationRate)
@@ -127,8 +127,8 @@ void velRenderer_AncientGL::releaseModel(velModel* model) {
 }
 
 OverlaySettings velRenderer_AncientGL::overlaySettings() const {
-    const float range = reprojection != nullptr ? reprojection->rasterRange
-                                                : ReprojectionParams{}.rasterRange;
+    const float range =
+        reprojection != nullptr ? reprojection->rasterRange : ReprojectionParams{}.rasterRange;
     return {nvmOverlayFlags, views[ViewCaver].rasterSize, range, cameraTexture};
 }
 
@@ -138,7 +138,8 @@ void velRenderer_AncientGL::cameraChanged(NvmCamera* camera) {
         missedCameraChange_ = true;
         return;
     }
-    if (camera != textureCamera && uploadCameraImage(*camera, cameraTexture, textureSizeLimit, cameraImages_)) {
+    if (camera != textureCamera &&
+        uploadCameraImage(*camera, cameraTexture, textureSizeLimit, cameraImages_)) {
         textureCamera = camera;
     }
     compileNvmOverlay(*camera, overlaySettings());
@@ -181,9 +182,8 @@ void velRenderer_AncientGL::setMeasureLine(float x1, float y1, float x2, float y
 }
 
 void velRenderer_AncientGL::canvasToImage(const float in[3], float out[3]) {
-    const float e = textureCamera != nullptr
-                        ? imageAspect(textureCamera->width, textureCamera->height)
-                        : 1.0f;
+    const float e =
+        textureCamera != nullptr ? imageAspect(textureCamera->width, textureCamera->height) : 1.0f;
     const ViewParams& v = views[ViewNvmcam];
     // The picture spans -e..e across a view that shows zoom / aspect to either side;
     // dividing the view's x by e lands the cursor under the pointer whatever the shapes
@@ -260,11 +260,9 @@ void velRenderer_AncientGL::loadProjection(int kind) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (e.perspective) {
-        glFrustum(-e.halfWidth, e.halfWidth, -e.halfHeight, e.halfHeight, e.nearPlane,
-                  e.farPlane);
+        glFrustum(-e.halfWidth, e.halfWidth, -e.halfHeight, e.halfHeight, e.nearPlane, e.farPlane);
     } else {
-        glOrtho(-e.halfWidth, e.halfWidth, -e.halfHeight, e.halfHeight, e.nearPlane,
-                e.farPlane);
+        glOrtho(-e.halfWidth, e.halfWidth, -e.halfHeight, e.halfHeight, e.nearPlane, e.farPlane);
     }
 }
 
@@ -295,7 +293,8 @@ void velRenderer_AncientGL::setLight() {
         position[2] = z;
     }
     // Three zero factors would divide by zero; they mean "no fading with distance".
-    const bool noFactors = light.constant == 0.0f && light.linear == 0.0f && light.quadratic == 0.0f;
+    const bool noFactors =
+        light.constant == 0.0f && light.linear == 0.0f && light.quadratic == 0.0f;
     glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
     glLightfv(GL_LIGHT0, GL_POSITION, position);
     glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, noFactors ? 1.0f : light.constant);

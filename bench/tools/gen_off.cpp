@@ -22,7 +22,9 @@ public:
     void number(double v) {
         reserve(48);
         used_ = std::to_chars(buffer_.data() + used_, buffer_.data() + buffer_.size(), v,
-                              std::chars_format::fixed, 6).ptr - buffer_.data();
+                              std::chars_format::fixed, 6)
+                    .ptr -
+                buffer_.data();
     }
     void number(uint64_t v) {
         reserve(24);

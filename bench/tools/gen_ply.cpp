@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     for (uint64_t i = 0; i < count; ++i) {
         Row r = makeRow(i, seed);
         if (ascii) {
-            std::fprintf(out, "%.6g %.6g %.6g %.5f %.5f %.5f %d %d %d\n", r.p[0], r.p[1], r.p[2], r.n[0],
-                         r.n[1], r.n[2], r.c[0], r.c[1], r.c[2]);
+            std::fprintf(out, "%.6g %.6g %.6g %.5f %.5f %.5f %d %d %d\n", r.p[0], r.p[1], r.p[2],
+                         r.n[0], r.n[1], r.n[2], r.c[0], r.c[1], r.c[2]);
         } else {
             // Little-endian hosts only, which is what the benchmarks run on.
             std::fwrite(r.p, 4, 3, out);

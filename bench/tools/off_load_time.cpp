@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     const long baseline = statusKb("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     const bool loaded = model.loadFile(argv[1], false, nullptr);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!loaded) {
         std::fprintf(stderr, "off_load_time: %s\n", lastError());
         return 1;

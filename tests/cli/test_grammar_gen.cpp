@@ -67,13 +67,13 @@ TEST(GrammarEncoder, WritesRecordsListsAndOffsets) {
     ASSERT_EQ(r.status, 0) << r.errors;
     // Root list at 0: "go" (13 bytes), <number> (9), end. List A at 23: <word> (8),
     // "up" (14), end.
-    const std::vector<int> expected = {
-        13, 1, 2, 1, 0, 0, 23, 2, 'G', 'o', 2, 'g', 'o',  //
-        9, 0, 5, 3, 255, 255, 255, 1, 'N',               //
-        0,                                               //
-        8, 0, 3, 5, 0, 0, 0, 0,                          //
-        14, 0, 4, 7, 0, 0, 23, 1, 'U', 2, 'u', 'p', 2, 1,  //
-        0};
+    const std::vector<int> expected = {13, 1, 2, 1, 0,   0,   23,  2, 'G', 'o', 2,   'g', 'o',  //
+                                       9,  0, 5, 3, 255, 255, 255, 1, 'N',                      //
+                                       0,                                                       //
+                                       8,  0, 3, 5, 0,   0,   0,   0,                           //
+                                       14, 0, 4, 7, 0,   0,   23,  1, 'U', 2,   'u', 'p', 2,
+                                       1,  //
+                                       0};
     EXPECT_EQ(bytesOf(r.output), expected);
     EXPECT_NE(r.output.find("CommandGrammarSize"), std::string::npos);
 }
@@ -93,7 +93,8 @@ TEST(GrammarEncoder, RejectsBrokenListingsWithTheirLine) {
         {"a #1 \"x\n", ":1: unterminated"},
         {"a #1 \"x\" -> B\n", ":1: list B is never opened"},
         {"a #1 \"x\" -> B:\n", ":1: list B is opened but empty"},
-        {"a #1 \"x\" -> B:\n  b #1 \"\"\nc #1 \"\" -> B:\n  d #1 \"\"\n", ":3: list B opened twice"},
+        {"a #1 \"x\" -> B:\n  b #1 \"\"\nc #1 \"\" -> B:\n  d #1 \"\"\n",
+         ":3: list B opened twice"},
         {"a #1 \"x\" -> root\n  b #1 \"y\"\n", ":1: a node with nodes under it"},
         {"<word> #1 =3 \"x\"\n", ":1: only keywords carry a value"},
         {"a #1 \"x\" junk\n", ":1: unexpected text"},
@@ -123,7 +124,8 @@ TEST(GrammarEncoder, ChecksTokenIdsAgainstTheirNames) {
 
     Result unused = encode(listing, names + "constexpr uint16_t Spare = 12;\n");
     EXPECT_EQ(unused.status, 1);
-    EXPECT_NE(unused.errors.find("Spare (#12) is used by no node"), std::string::npos) << unused.errors;
+    EXPECT_NE(unused.errors.find("Spare (#12) is used by no node"), std::string::npos)
+        << unused.errors;
 }
 
 }  // namespace

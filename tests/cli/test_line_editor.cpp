@@ -105,9 +105,13 @@ TEST(LineEditor, TabAndQuestionMarkNeverEnterTheLine) {
     TestThread t;
     t.thread.clearAfterHelp = true;
     std::string out = t.run("cam\t");
-    EXPECT_EQ(out, "cam" "era ");
+    EXPECT_EQ(out,
+              "cam"
+              "era ");
     EXPECT_EQ(t.line(), "camera ");
-    out = t.run("\x15" "ca?");
+    out = t.run(
+        "\x15"
+        "ca?");
     EXPECT_EQ(t.line(), "");
     EXPECT_NE(out.find("\r\n  capture          Render and save into file\r\n"), std::string::npos);
     EXPECT_EQ(out.substr(out.size() - 2), "# ");
@@ -132,7 +136,8 @@ TEST(LineEditor, KillLineAndClearLine) {
     t.run("camera", false);
     t.thread.resetCapture();
     t.thread.killLine();
-    EXPECT_EQ(t.thread.capturedText(), std::string(6, '\b') + std::string(6, ' ') + std::string(6, '\b'));
+    EXPECT_EQ(t.thread.capturedText(),
+              std::string(6, '\b') + std::string(6, ' ') + std::string(6, '\b'));
     EXPECT_EQ(t.line(), "");
     t.run("camera", false);
     t.thread.resetCapture();

@@ -33,27 +33,52 @@ TEST(Parser, LinesMatchTheExpectedTokens) {
         {"camera  advance  ", true, {kw(tok::Camera), kw(tok::Advance)}},
         {"camera", true, {kw(tok::Camera)}},
         {"   ", true, {}},
-        {"camera capture my shot.png", true, {kw(tok::Camera), kw(tok::Generic), txt(tok::CaptureFile, "my shot.png")}},
-        {"camera set 1 -2.5 3", true, {kw(tok::Camera), kw(tok::Set), txt(tok::X, "1"), txt(tok::Y, "-2.5"), txt(tok::Z, "3")}},
+        {"camera capture my shot.png",
+         true,
+         {kw(tok::Camera), kw(tok::Generic), txt(tok::CaptureFile, "my shot.png")}},
+        {"camera set 1 -2.5 3",
+         true,
+         {kw(tok::Camera), kw(tok::Set), txt(tok::X, "1"), txt(tok::Y, "-2.5"), txt(tok::Z, "3")}},
         {"camera log and more words", true, {kw(tok::Camera), kw(tok::Log)}},
-        {"camera slightly slightly advance", true, {kw(tok::Camera), kw(tok::Slightly), kw(tok::Slightly), kw(tok::Advance)}},
-        {"delay 500 camera advance", true, {kw(tok::Generic), num(tok::DelayMs, 500), kw(tok::Camera), kw(tok::Advance)}},
-        {"flag set fix-lmb log-all", true, {kw(tok::Generic), kw(tok::Set), num(tok::FlagBit, 1), num(tok::FlagBit, 2)}},
+        {"camera slightly slightly advance",
+         true,
+         {kw(tok::Camera), kw(tok::Slightly), kw(tok::Slightly), kw(tok::Advance)}},
+        {"delay 500 camera advance",
+         true,
+         {kw(tok::Generic), num(tok::DelayMs, 500), kw(tok::Camera), kw(tok::Advance)}},
+        {"flag set fix-lmb log-all",
+         true,
+         {kw(tok::Generic), kw(tok::Set), num(tok::FlagBit, 1), num(tok::FlagBit, 2)}},
         {"model 0x1 info", true, {kw(tok::Generic), num(tok::ModelSlot, 1), kw(tok::Info)}},
         {"model 010 info", true, {kw(tok::Generic), num(tok::ModelSlot, 8), kw(tok::Info)}},
-        {"model load from a b.off", true, {kw(tok::Generic), num(tok::ModelSlot, 255), kw(tok::Generic), txt(tok::LoadFile, "a b.off")}},
+        {"model load from a b.off",
+         true,
+         {kw(tok::Generic), num(tok::ModelSlot, 255), kw(tok::Generic),
+          txt(tok::LoadFile, "a b.off")}},
         {"keymap act", true, {kw(tok::Generic), kw(tok::KeymapActivate)}},
-        {"keymap act cave", true, {kw(tok::Generic), kw(tok::KeymapActivate), txt(tok::KeymapName, "cave")}},
-        {"keymap cave description", true, {kw(tok::Generic), txt(tok::KeymapName, "cave"), kw(tok::KeymapDescription)}},
+        {"keymap act cave",
+         true,
+         {kw(tok::Generic), kw(tok::KeymapActivate), txt(tok::KeymapName, "cave")}},
+        {"keymap cave description",
+         true,
+         {kw(tok::Generic), txt(tok::KeymapName, "cave"), kw(tok::KeymapDescription)}},
         {"view switch fourview", true, {kw(tok::View), kw(tok::Generic), num(tok::ViewSwitch, 6)}},
-        {"view zoom current in by 1.5", true,
-         {kw(tok::View), kw(tok::Zoom), num(tok::ZoomView, 255), kw(tok::In), kw(tok::Generic), txt(tok::Amount, "1.5")}},
-        {"bind drag shift left y-axis 2.5 pan-y", true,
-         {kw(tok::Generic), kw(tok::Generic), kw(tok::DragShift), num(tok::DragButton, 1), num(tok::DragAxis, 1), txt(tok::DragFactor, "2.5"), num(tok::DragAction, 11)}},
-        {"model 0 nvm camera next set-active", true,
-         {kw(tok::Generic), num(tok::ModelSlot, 0), kw(tok::Nvm), kw(tok::NvmCamera), kw(tok::Next), kw(tok::SetActive)}},
-        {"model 2 nvm camera * reproject no-map summary", true,
-         {kw(tok::Generic), num(tok::ModelSlot, 2), kw(tok::Nvm), kw(tok::NvmCamera), kw(tok::AllCameras), kw(tok::Reproject), kw(tok::NoMap), kw(tok::Summary)}},
+        {"view zoom current in by 1.5",
+         true,
+         {kw(tok::View), kw(tok::Zoom), num(tok::ZoomView, 255), kw(tok::In), kw(tok::Generic),
+          txt(tok::Amount, "1.5")}},
+        {"bind drag shift left y-axis 2.5 pan-y",
+         true,
+         {kw(tok::Generic), kw(tok::Generic), kw(tok::DragShift), num(tok::DragButton, 1),
+          num(tok::DragAxis, 1), txt(tok::DragFactor, "2.5"), num(tok::DragAction, 11)}},
+        {"model 0 nvm camera next set-active",
+         true,
+         {kw(tok::Generic), num(tok::ModelSlot, 0), kw(tok::Nvm), kw(tok::NvmCamera), kw(tok::Next),
+          kw(tok::SetActive)}},
+        {"model 2 nvm camera * reproject no-map summary",
+         true,
+         {kw(tok::Generic), num(tok::ModelSlot, 2), kw(tok::Nvm), kw(tok::NvmCamera),
+          kw(tok::AllCameras), kw(tok::Reproject), kw(tok::NoMap), kw(tok::Summary)}},
         {"exi", true, {kw(tok::Exit)}},
         // Failures: unknown word, not wholly a number, ambiguous prefix, wrong case.
         {"xyzzy", false, {}},
@@ -155,8 +180,7 @@ std::string listingLine(const std::string& name, const std::string& help) {
 TEST(HelpListing, BindListIsExact) {
     TestThread t;
     t.thread.clearAfterHelp = true;
-    std::string expected = "bind " + std::string("\r\n") +
-                           listingLine("press", "Bind key press") +
+    std::string expected = "bind " + std::string("\r\n") + listingLine("press", "Bind key press") +
                            listingLine("hold", "Bind key hold") +
                            listingLine("release", "Bind key release") +
                            listingLine("drag", "Bind mouse drag") + "# ";
@@ -170,8 +194,8 @@ TEST(HelpListing, WhatEachLineLists) {
     root.thread.clearAfterHelp = true;
     const std::string rootListing = root.run("?");
     ASSERT_EQ(rootListing.rfind("\r\n  delay", 0), 0u);
-    for (const char* word : {"camera", "bind", "keymap", "view", "model", "light", "exit",
-                             "exec", "flag", "log", "set"})
+    for (const char* word : {"camera", "bind", "keymap", "view", "model", "light", "exit", "exec",
+                             "flag", "log", "set"})
         EXPECT_NE(rootListing.find("\r\n  " + std::string(word) + " "), std::string::npos) << word;
 
     struct Case {
@@ -183,9 +207,9 @@ TEST(HelpListing, WhatEachLineLists) {
         {"e?", "e" + rootListing},  // ambiguous: the whole list again
         {"camera log?", "camera log"},
         {"set nvm ?", "set nvm \r\n" + listingLine("alpha", "") + "# "},
-        {"model 0 recolor ?",
-         "model 0 recolor \r\n" + listingLine("from", "Load colors from file") +
-             listingLine("<number>", "Set Red component (0-255)") + "# "},
+        {"model 0 recolor ?", "model 0 recolor \r\n" +
+                                  listingLine("from", "Load colors from file") +
+                                  listingLine("<number>", "Set Red component (0-255)") + "# "},
         {"xyzzy?", "xyzzy"},
     };
     for (const Case& c : cases) {
@@ -234,9 +258,9 @@ TEST(Completion, InsertsTheRestOfAKeywordAndOneBlank) {
         {"camera \t", "camera ", "camera "},
         {"\t", "", ""},
         {"camera adv\t", "camera advance ", "camera advance "},
-        {"model 12\t", "model 12", "model 12"},                       // number: nothing
+        {"model 12\t", "model 12", "model 12"},                             // number: nothing
         {"camera capture sh\t", "camera capture sh", "camera capture sh"},  // hook declines
-        {"cam\x01\t", "cam", "cam\b\b\b"},                            // cursor at start
+        {"cam\x01\t", "cam", "cam\b\b\b"},                                  // cursor at start
         {"xyzzy\t", "xyzzy", "xyzzy"},
         {"camera log\t", "camera log ", "camera log "},
     };
@@ -284,7 +308,8 @@ TEST(Completion, ArgumentHookExtendsWithinItsCapacity) {
         // A closing blank is not doubled when one already stands at the cursor.
         {"camera capture sh \x02", "shot ", "camera capture shot ", 4},
         // The hook only ever sees and fills 128 bytes.
-        {"camera capture sh", "sh" + std::string(500, 'a'), "camera capture sh" + std::string(125, 'a'), 4},
+        {"camera capture sh", "sh" + std::string(500, 'a'),
+         "camera capture sh" + std::string(125, 'a'), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -306,7 +331,8 @@ struct TableBuilder {
                 const std::string& keyword = "") {
         size_t at = bytes.size();
         bool isKeyword = kind == 1 || kind == 7;
-        size_t length = 8 + help.size() + (isKeyword ? 1 + keyword.size() : 0) + (kind == 7 ? 2 : 0);
+        size_t length =
+            8 + help.size() + (isKeyword ? 1 + keyword.size() : 0) + (kind == 7 ? 2 : 0);
         bytes.insert(bytes.end(), {uint8_t(length), uint8_t(id >> 8), uint8_t(id), uint8_t(kind), 0,
                                    0, 0, uint8_t(help.size())});
         setChild(at, child);

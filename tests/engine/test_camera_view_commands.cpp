@@ -31,8 +31,7 @@ TEST_P(CameraViewCommands, RunsAsCommandText) {
 }
 
 const Case kCases[] = {
-    {"LookUpStopsAt89",
-     std::vector<std::string>(50, "camera look up"),
+    {"LookUpStopsAt89", std::vector<std::string>(50, "camera look up"),
      [](EngineFixture& f) {
          EXPECT_FLOAT_EQ(f.renderer.pitch, kMaxPitch);
          EXPECT_NE(std::string(f.engine.statusText).find("pitch +89.0\u00b0"), std::string::npos)
@@ -44,24 +43,32 @@ const Case kCases[] = {
          EXPECT_NEAR(f.renderer.yaw, 6.2482f, 1e-4);
          EXPECT_NE(std::string(f.engine.statusText).find("towards 358.0\u00b0"), std::string::npos);
      }},
-    {"SlightlyAdvance", {"camera slightly advance"},
+    {"SlightlyAdvance",
+     {"camera slightly advance"},
      [](EngineFixture& f) { EXPECT_FLOAT_EQ(f.renderer.x, 0.05f); }},
-    {"AdvanceBy", {"camera advance by 3"},
+    {"AdvanceBy",
+     {"camera advance by 3"},
      [](EngineFixture& f) { EXPECT_FLOAT_EQ(f.renderer.x, 3.0f); }},
-    {"SlightlyAdvanceBy", {"camera slightly advance by 3"},
+    {"SlightlyAdvanceBy",
+     {"camera slightly advance by 3"},
      [](EngineFixture& f) { EXPECT_FLOAT_EQ(f.renderer.x, 0.3f); }},
-    {"SlightlyTwiceCountsOnce", {"camera slightly slightly retreat"},
+    {"SlightlyTwiceCountsOnce",
+     {"camera slightly slightly retreat"},
      [](EngineFixture& f) { EXPECT_FLOAT_EQ(f.renderer.x, -0.05f); }},
-    {"LookByIsNotApplied", {"camera look right by 90"},
+    {"LookByIsNotApplied",
+     {"camera look right by 90"},
      [](EngineFixture& f) { EXPECT_FLOAT_EQ(f.renderer.yaw, f.engine.rotateStep); }},
-    {"UpAndDown", {"camera up", "camera up by 2", "camera slightly down"},
+    {"UpAndDown",
+     {"camera up", "camera up by 2", "camera slightly down"},
      [](EngineFixture& f) { EXPECT_FLOAT_EQ(f.renderer.y, 2.45f); }},
-    {"StrafeLeftAtYawZeroMovesMinusZ", {"camera left by 2"},
+    {"StrafeLeftAtYawZeroMovesMinusZ",
+     {"camera left by 2"},
      [](EngineFixture& f) {
          EXPECT_NEAR(f.renderer.x, 0.0f, 1e-6);
          EXPECT_FLOAT_EQ(f.renderer.z, -2.0f);
      }},
-    {"SetKeepsAngles", {"camera set 0 0 0 30 10", "camera set 1 2 3"},
+    {"SetKeepsAngles",
+     {"camera set 0 0 0 30 10", "camera set 1 2 3"},
      [](EngineFixture& f) {
          EXPECT_FLOAT_EQ(f.renderer.x, 1);
          EXPECT_FLOAT_EQ(f.renderer.y, 2);
@@ -69,106 +76,130 @@ const Case kCases[] = {
          EXPECT_FLOAT_EQ(f.renderer.yaw, static_cast<float>(30 / 180.0 * 3.1415927410125732));
          EXPECT_FLOAT_EQ(f.renderer.pitch, static_cast<float>(10 / 180.0 * 3.1415927410125732));
      }},
-    {"SetPitchIsNotClamped", {"camera set 0 0 0 0 120"},
+    {"SetPitchIsNotClamped",
+     {"camera set 0 0 0 0 120"},
      [](EngineFixture& f) {
          EXPECT_FLOAT_EQ(f.renderer.pitch, static_cast<float>(120 / 180.0 * 3.1415927410125732));
          EXPECT_NE(std::string(f.engine.statusText).find("pitch +120.0"), std::string::npos);
      }},
-    {"SetWordsThatAreNoNumbersGiveZero", {"camera set 5 5 5", "camera set x y z"},
+    {"SetWordsThatAreNoNumbersGiveZero",
+     {"camera set 5 5 5", "camera set x y z"},
      [](EngineFixture& f) {
          EXPECT_EQ(f.renderer.x, 0.0f);
          EXPECT_EQ(f.renderer.y, 0.0f);
          EXPECT_EQ(f.renderer.z, 0.0f);
      }},
-    {"HugeYawThenTurnStaysInRange", {"camera set 0 0 0 1e30", "camera look left", "camera set 0 0 0 inf", "camera look right"},
+    {"HugeYawThenTurnStaysInRange",
+     {"camera set 0 0 0 1e30", "camera look left", "camera set 0 0 0 inf", "camera look right"},
      [](EngineFixture& f) {
          EXPECT_GE(f.renderer.yaw, 0.0f);
          EXPECT_LE(f.renderer.yaw, 6.2831855f);
      }},
-    {"XplaneAlphaWraps", {"camera xplane alpha by 200"},
+    {"XplaneAlphaWraps",
+     {"camera xplane alpha by 200"},
      [](EngineFixture& f) {
          EXPECT_EQ(f.renderer.xplaneColor[3], 8);
          f.run("camera xplane alpha by 200");
          EXPECT_EQ(f.renderer.xplaneColor[3], 208);
      }},
-    {"XplaneColorKeepsAlpha", {"camera xplane color 1 2 3"},
+    {"XplaneColorKeepsAlpha",
+     {"camera xplane color 1 2 3"},
      [](EngineFixture& f) {
          const uint8_t want[4] = {1, 2, 3, 64};
          EXPECT_EQ(0, memcmp(f.renderer.xplaneColor, want, 4));
      }},
-    {"StatusWithoutMotion", {"camera"},
+    {"StatusWithoutMotion",
+     {"camera"},
      [](EngineFixture& f) {
-         EXPECT_STREQ(f.engine.statusText,
-                      "Camera at 0.000000 0.000000 0.000000, looking towards 0.0\u00b0 pitch +0.0\u00b0");
+         EXPECT_STREQ(
+             f.engine.statusText,
+             "Camera at 0.000000 0.000000 0.000000, looking towards 0.0\u00b0 pitch +0.0\u00b0");
          EXPECT_TRUE(f.engine.statusChanged);
      }},
-    {"ZoomCaverOut", {"view zoom caver out"},
+    {"ZoomCaverOut",
+     {"view zoom caver out"},
      [](EngineFixture& f) {
          EXPECT_FLOAT_EQ(f.renderer.views[ViewCaver].fov, 59.5f);
          EXPECT_FLOAT_EQ(f.renderer.views[ViewCaver].zoom, 100.0f * 1.1f);
      }},
-    {"ZoomPlanIn", {"view zoom plan in"},
+    {"ZoomPlanIn",
+     {"view zoom plan in"},
      [](EngineFixture& f) {
          EXPECT_FLOAT_EQ(f.renderer.views[ViewPlan].zoom, 100.0f / 1.1f);
          EXPECT_FLOAT_EQ(f.renderer.views[ViewCaver].fov, 60.0f);
      }},
-    {"ZoomCurrentInByInCaver", {"view zoom current in by 1.4"},
+    {"ZoomCurrentInByInCaver",
+     {"view zoom current in by 1.4"},
      [](EngineFixture& f) {
          EXPECT_FLOAT_EQ(f.renderer.views[ViewCaver].zoom, 100.0f / 1.4f);
          EXPECT_FLOAT_EQ(f.renderer.views[ViewCaver].fov, 60.5f);
      }},
-    {"ZoomCurrentSetToInFourviewIsXsect", {"view switch fourview", "view zoom current set-to 5"},
+    {"ZoomCurrentSetToInFourviewIsXsect",
+     {"view switch fourview", "view zoom current set-to 5"},
      [](EngineFixture& f) {
          EXPECT_EQ(f.renderer.viewMode, ViewFourview);
          EXPECT_FLOAT_EQ(f.renderer.views[ViewXsect].zoom, 5.0f);
          EXPECT_FLOAT_EQ(f.renderer.views[ViewCaver].zoom, 100.0f);
      }},
-    {"SetToWithoutValueStoresFactor", {"view clip plan set-to"},
+    {"SetToWithoutValueStoresFactor",
+     {"view clip plan set-to"},
      [](EngineFixture& f) { EXPECT_FLOAT_EQ(f.renderer.views[ViewPlan].clip, 1.1f); }},
-    {"ClipOut", {"view clip profile out"},
+    {"ClipOut",
+     {"view clip profile out"},
      [](EngineFixture& f) { EXPECT_FLOAT_EQ(f.renderer.views[ViewProfile].clip, 300.0f * 1.1f); }},
-    {"OffsetXsectIn", {"view offset xsect in"},
+    {"OffsetXsectIn",
+     {"view offset xsect in"},
      [](EngineFixture& f) {
          EXPECT_FLOAT_EQ(f.renderer.views[ViewXsect].offset, 0.5f);
          EXPECT_EQ(EngineFixture::lastLogLine(), "zOffset is now 0.500000");
      }},
     {"FovClampsAtOne", std::vector<std::string>(150, "view zoom caver out"),
      [](EngineFixture& f) { EXPECT_FLOAT_EQ(f.renderer.views[ViewCaver].fov, 1.0f); }},
-    {"FogOnInFourviewChangesNothing", {"view switch fourview", "view fog on"},
+    {"FogOnInFourviewChangesNothing",
+     {"view switch fourview", "view fog on"},
      [](EngineFixture& f) {
          for (const ViewParams& v : f.renderer.views) EXPECT_EQ(v.fog, 0.0f);
      }},
-    {"FogStepsInCurrentView", {"view switch plan", "view fog on", "view fog slightly in", "view fog out"},
+    {"FogStepsInCurrentView",
+     {"view switch plan", "view fog on", "view fog slightly in", "view fog out"},
      [](EngineFixture& f) { EXPECT_FLOAT_EQ(f.renderer.views[ViewPlan].fog, 10.45f); }},
-    {"FogSetWithoutLevelIsOff", {"view fog on", "view fog set"},
+    {"FogSetWithoutLevelIsOff",
+     {"view fog on", "view fog set"},
      [](EngineFixture& f) { EXPECT_EQ(f.renderer.views[ViewCaver].fog, 0.0f); }},
-    {"FogInThenCameraOnOneLine", {"view fog on", "view fog in camera look left"},
+    {"FogInThenCameraOnOneLine",
+     {"view fog on", "view fog in camera look left"},
      [](EngineFixture& f) {
          EXPECT_FLOAT_EQ(f.renderer.views[ViewCaver].fog, 9.5f);
          EXPECT_NEAR(f.renderer.yaw, 6.2482f, 1e-4);
      }},
-    {"RasterSizeInFourviewIsCaver", {"view switch fourview", "view set raster-size larger"},
+    {"RasterSizeInFourviewIsCaver",
+     {"view switch fourview", "view set raster-size larger"},
      [](EngineFixture& f) {
          EXPECT_FLOAT_EQ(f.renderer.views[ViewCaver].rasterSize, static_cast<float>(0.1f * 1.41));
      }},
-    {"RasterSizeValue", {"view switch plan", "view set raster-size 2.5"},
+    {"RasterSizeValue",
+     {"view switch plan", "view set raster-size 2.5"},
      [](EngineFixture& f) { EXPECT_FLOAT_EQ(f.renderer.views[ViewPlan].rasterSize, 2.5f); }},
-    {"RasterRange", {"view set raster-range smaller", "view set raster-range 7"},
+    {"RasterRange",
+     {"view set raster-range smaller", "view set raster-range 7"},
      [](EngineFixture& f) {
          EXPECT_FLOAT_EQ(f.engine.reprojection.rasterRange, static_cast<float>(1.0f / 1.2));
      }},
-    {"LightBrightenOnDefaultStaysZero", {"light brighten linear 2"},
+    {"LightBrightenOnDefaultStaysZero",
+     {"light brighten linear 2"},
      [](EngineFixture& f) {
          EXPECT_EQ(f.renderer.light.linear, 0.0f);
          EXPECT_EQ(EngineFixture::lastLogLine(), "Set light to: q=0.000000 l=0.000000 c=0.000000");
      }},
-    {"LightSetThenBrighten", {"light set constant 2", "light brighten constant 1.5", "light raise 3", "light offset -1"},
+    {"LightSetThenBrighten",
+     {"light set constant 2", "light brighten constant 1.5", "light raise 3", "light offset -1"},
      [](EngineFixture& f) {
          EXPECT_FLOAT_EQ(f.renderer.light.constant, 3.0f);
          EXPECT_FLOAT_EQ(f.renderer.light.raise, 3.0f);
          EXPECT_FLOAT_EQ(f.renderer.light.lightOffset, -1.0f);
      }},
-    {"LightEnableDragDrop", {"camera set 1 2 3", "light enable", "light drag", "light drop"},
+    {"LightEnableDragDrop",
+     {"camera set 1 2 3", "light enable", "light drag", "light drop"},
      [](EngineFixture& f) {
          EXPECT_EQ(f.renderer.light.flags, 1 | 2 | 4);
          EXPECT_FLOAT_EQ(f.renderer.light.lx, 1);
@@ -178,7 +209,8 @@ const Case kCases[] = {
          EXPECT_EQ(f.renderer.light.flags, 2 | 4);
      }},
     {"ReprojectionParameters",
-     {"set reprojection depth-tolerance 0.5 max-depth 9 min-depth 1 dot-range -0.5 0.75 cache enable"},
+     {"set reprojection depth-tolerance 0.5 max-depth 9 min-depth 1 dot-range -0.5 0.75 cache "
+      "enable"},
      [](EngineFixture& f) {
          const ReprojectionParams& p = f.engine.reprojection;
          EXPECT_FLOAT_EQ(p.depthTolerance, 0.5f);
@@ -191,7 +223,8 @@ const Case kCases[] = {
          EXPECT_FALSE(f.engine.depthMapCache);
          EXPECT_FLOAT_EQ(p.depthTolerance, 0.5f);
      }},
-    {"ViewSwitchEachKind", {"view switch profile"},
+    {"ViewSwitchEachKind",
+     {"view switch profile"},
      [](EngineFixture& f) {
          EXPECT_EQ(f.renderer.viewMode, ViewProfile);
          f.run("view switch nvmcam");

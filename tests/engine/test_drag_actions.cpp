@@ -54,18 +54,12 @@ struct MapCase {
 
 TEST_F(DragTest, ScreenToViewMapsOnlyCrossSectionImageAndTopLeftQuarter) {
     const MapCase cases[] = {
-        {ViewXsect, 400, 300, true, 0.0f, 0.0f},
-        {ViewXsect, 800, 300, true, 1.0f, 0.0f},
-        {ViewXsect, 400, 0, true, 0.0f, 0.75f},
-        {ViewXsect, 0, 600, true, -1.0f, -0.75f},
-        {ViewNvmcam, 600, 300, true, 0.5f, 0.0f},
-        {ViewFourview, 200, 150, true, 0.0f, 0.0f},
-        {ViewFourview, 400, 150, true, 1.0f, 0.0f},
-        {ViewFourview, 500, 150, false, 0, 0},
-        {ViewFourview, 200, 400, false, 0, 0},
-        {ViewPlan, 400, 300, false, 0, 0},
-        {ViewProfile, 400, 300, false, 0, 0},
-        {ViewCaver, 400, 300, false, 0, 0},
+        {ViewXsect, 400, 300, true, 0.0f, 0.0f},    {ViewXsect, 800, 300, true, 1.0f, 0.0f},
+        {ViewXsect, 400, 0, true, 0.0f, 0.75f},     {ViewXsect, 0, 600, true, -1.0f, -0.75f},
+        {ViewNvmcam, 600, 300, true, 0.5f, 0.0f},   {ViewFourview, 200, 150, true, 0.0f, 0.0f},
+        {ViewFourview, 400, 150, true, 1.0f, 0.0f}, {ViewFourview, 500, 150, false, 0, 0},
+        {ViewFourview, 200, 400, false, 0, 0},      {ViewPlan, 400, 300, false, 0, 0},
+        {ViewProfile, 400, 300, false, 0, 0},       {ViewCaver, 400, 300, false, 0, 0},
     };
     for (const MapCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "view " << c.view << " pixel " << c.px << "," << c.py);
@@ -123,10 +117,10 @@ TEST_F(DragTest, DipIsPositiveWhicheverWayTheLineIsDrawn) {
         int x1, y1, x2, y2;
         const char* text;
     } cases[] = {
-        {400, 300, 400, 100, "Line: 0.50 m, dip: 90.0"},   // straight up
-        {400, 100, 400, 300, "Line: 0.50 m, dip: 90.0"},   // straight down
-        {300, 300, 500, 100, "Line: 0.71 m, dip: 45.0"},   // up to the right
-        {500, 100, 300, 300, "Line: 0.71 m, dip: 45.0"},   // the same line drawn backwards
+        {400, 300, 400, 100, "Line: 0.50 m, dip: 90.0"},  // straight up
+        {400, 100, 400, 300, "Line: 0.50 m, dip: 90.0"},  // straight down
+        {300, 300, 500, 100, "Line: 0.71 m, dip: 45.0"},  // up to the right
+        {500, 100, 300, 300, "Line: 0.71 m, dip: 45.0"},  // the same line drawn backwards
     };
     for (const auto& c : cases) {
         engine.screenDragAction(9, 0, c.x1, c.y1, c.x2, c.y2);

@@ -77,7 +77,7 @@ TEST_F(DragDispatchTest, LeftDragScalesTheEditedModelPerTick) {
 TEST_F(DragDispatchTest, LeftDragRotatesTheEditedModelAboutTheViewAxis) {
     velModel& m = addModel();
     f.renderer.viewMode = ViewPlan;
-    leftDrag(f.engine, 0, 180, 0, false);  // 90 degrees about the vertical
+    leftDrag(f.engine, 0, 180, 0, false);        // 90 degrees about the vertical
     EXPECT_NEAR(m.affineMatrix[5], 1.0f, 1e-6);  // y stays y
     EXPECT_NEAR(m.affineMatrix[0], 0.0f, 1e-6);
 }

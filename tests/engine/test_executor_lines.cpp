@@ -152,9 +152,14 @@ TEST(ExecutorLines, DragBindings) {
 
 TEST(ExecutorLines, AcceptedLinesThatChangeNothing) {
     const char* lines[] = {
-        "flag set fix-lmb log-all",  "flag toggle lm-shader", "log file measurements.txt",
-        "log commit",                "log next-station",      "set nvm alpha 5",
-        "camera configure walk-step 3", "exit",
+        "flag set fix-lmb log-all",
+        "flag toggle lm-shader",
+        "log file measurements.txt",
+        "log commit",
+        "log next-station",
+        "set nvm alpha 5",
+        "camera configure walk-step 3",
+        "exit",
     };
     for (const char* l : lines) {
         EngineFixture f;
@@ -183,7 +188,8 @@ TEST(ExecutorLines, ServerThreadsFeedOnCarriageReturnAndCloseOnExit) {
 
     f.server.dataReceived(t, "exit\r", 5);
     EXPECT_TRUE(t->closeRequested);
-    EXPECT_EQ(f.thread.captureLength, 0u) << "a connection's output goes nowhere near the GUI capture";
+    EXPECT_EQ(f.thread.captureLength, 0u)
+        << "a connection's output goes nowhere near the GUI capture";
     f.server.connectionClosed(t);
 }
 

@@ -100,17 +100,16 @@ TEST(MessageLog, ListenerSeesEveryStoredLineWithItsLevel) {
     } seen;
     resetLog();
     setLogLevel(1);
-    setLogListener(
-        [](unsigned level, const char* text, void* user) {
-            static_cast<Seen*>(user)->lines.emplace_back(level, text);
-        },
-        &seen);
+    setLogListener([](unsigned level, const char* text,
+                      void* user) { static_cast<Seen*>(user)->lines.emplace_back(level, text); },
+                   &seen);
     logLine(1, "kept");
     logLine(2, "dropped");
     logError("failed");
     setLogListener(nullptr, nullptr);
     logLine(1, "unheard");
-    EXPECT_EQ(seen.lines, (std::vector<std::pair<unsigned, std::string>>{{1, "kept"}, {0, "failed"}}));
+    EXPECT_EQ(seen.lines,
+              (std::vector<std::pair<unsigned, std::string>>{{1, "kept"}, {0, "failed"}}));
 }
 
 }  // namespace

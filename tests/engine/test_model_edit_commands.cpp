@@ -31,7 +31,8 @@ protected:
     }
     velModel& model(size_t slot = 0) { return *f.engine.models[slot]; }
     void select(Ids ids) {
-        for (uint32_t i = 0; i < model().vertexCount; ++i) model().vertexFlags[i] &= ~kVertexSelected;
+        for (uint32_t i = 0; i < model().vertexCount; ++i)
+            model().vertexFlags[i] &= ~kVertexSelected;
         for (uint32_t i : ids) model().vertexFlags[i] |= kVertexSelected;
     }
     Ids marked(uint8_t bit) {
@@ -43,7 +44,8 @@ protected:
     std::vector<float> world(const std::vector<float>& p, size_t slot = 0) {
         const float* m = model(slot).affineMatrix;
         std::vector<float> out(3);
-        for (int r = 0; r < 3; ++r) out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+        for (int r = 0; r < 3; ++r)
+            out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
         return out;
     }
     void expectWorld(const std::vector<float>& p, const std::vector<float>& want) {
@@ -93,10 +95,11 @@ TEST_F(EditCommands, DeleteUndeleteAndDumpComponents) {
     std::vector<std::string> lines;
     for (uint32_t i = 0; i < heldLines(); ++i) {
         const std::string line = heldLine(i);
-        if (line.rfind("patch", 0) == 0 || (line[0] >= '0' && line[0] <= '9')) lines.push_back(line);
+        if (line.rfind("patch", 0) == 0 || (line[0] >= '0' && line[0] <= '9'))
+            lines.push_back(line);
     }
-    const std::vector<std::string> expected = {"patch 1.41421356 ", "0 0 0 0", "1 0 0 0",
-                                               "2 0 0 0", "3 0 0 0"};
+    const std::vector<std::string> expected = {"patch 1.41421356 ", "0 0 0 0", "1 0 0 0", "2 0 0 0",
+                                               "3 0 0 0"};
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(marked(kVertexSelected), (Ids{0, 1, 2, 3}));
 }
@@ -113,7 +116,8 @@ TEST_F(EditCommands, FitPlaneSetsTheStatusOnlyWhenSomethingIsSelected) {
     f.run("model 0 selection fit-plane");
     EXPECT_STREQ(f.engine.statusText, "unchanged");
     EXPECT_EQ(model().planeValid, 0);
-    EXPECT_EQ(f.renderer.planeChanges, drawnBefore + 1) << "the dropped plane must leave the picture";
+    EXPECT_EQ(f.renderer.planeChanges, drawnBefore + 1)
+        << "the dropped plane must leave the picture";
     f.run("model 0 selection fit-plane");
     EXPECT_EQ(f.renderer.planeChanges, drawnBefore + 1) << "no plane held, nothing to redraw";
 }
@@ -137,7 +141,8 @@ TEST_F(EditCommands, RecolourUniformlyAndFromFiles) {
 
     const std::string file = dir.write("c.txt", "0 1 2 3\r\n0x2 4 5 6\r\n9 9 9 9\r\n");
     model().vertexFlags[0] = kVertexDeleted;
-    std::string out = f.run("model 0 recolor from " + file + " undelete-colorable gray-uncolorable delete-uncolorable");
+    std::string out = f.run("model 0 recolor from " + file +
+                            " undelete-colorable gray-uncolorable delete-uncolorable");
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     EXPECT_EQ(model().vertices[2].g, 5);
     EXPECT_EQ(model().vertices[1].r, 192);
@@ -145,8 +150,9 @@ TEST_F(EditCommands, RecolourUniformlyAndFromFiles) {
     EXPECT_EQ(f.lastLogLine(), "Colored 2 verts");
 
     out = f.run("model 0 recolor from " + dir.file("missing.txt"));
-    EXPECT_NE(out.find("Error while recoloring: Cannot open file: " + dir.file("missing.txt") + "\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("Error while recoloring: Cannot open file: " + dir.file("missing.txt") + "\r\n"),
+        std::string::npos)
         << out;
 }
 
@@ -157,19 +163,38 @@ TEST_F(EditCommands, TransformCommandsAboutTheSceneCamera) {
         float camera[3];
         std::vector<float> point, expected;
     } cases[] = {
-        {"explicit matrix", {"model 0 transform translate 3 3 3", "model 0 transform matrix x 1 0 0 5 y 0 1 0 0 z 0 0 1 0"},
-         {0, 0, 0}, {1, 2, 3}, {6, 2, 3}},
+        {"explicit matrix",
+         {"model 0 transform translate 3 3 3",
+          "model 0 transform matrix x 1 0 0 5 y 0 1 0 0 z 0 0 1 0"},
+         {0, 0, 0},
+         {1, 2, 3},
+         {6, 2, 3}},
         {"yaw 90", {"model 0 transform yaw 90"}, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
         {"pitch 90", {"model 0 transform pitch 90"}, {0, 0, 0}, {0, 1, 0}, {0, 0, -1}},
         {"roll 90", {"model 0 transform roll 90"}, {0, 0, 0}, {1, 0, 0}, {0, -1, 0}},
         {"yaw about the camera", {"model 0 transform yaw 90"}, {5, 0, 0}, {6, 0, 0}, {5, 0, 1}},
-        {"scale 2 about the camera", {"model 0 transform scale 2"}, {1, 1, 1}, {2, 1, 1}, {3, 1, 1}},
+        {"scale 2 about the camera",
+         {"model 0 transform scale 2"},
+         {1, 1, 1},
+         {2, 1, 1},
+         {3, 1, 1}},
         {"negative scale ignored", {"model 0 transform scale -2"}, {1, 1, 1}, {2, 1, 1}, {2, 1, 1}},
         {"zero scale ignored", {"model 0 transform scale 0"}, {1, 1, 1}, {2, 1, 1}, {2, 1, 1}},
-        {"translations add up", {"model 0 transform translate 1 0 0", "model 0 transform translate 1 0 0"},
-         {0, 0, 0}, {0, 0, 0}, {2, 0, 0}},
-        {"translate without Z does nothing", {"model 0 transform translate 1 2"}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
-        {"decimal text", {"model 0 transform translate 0.5 -1e1 0x10"}, {0, 0, 0}, {0, 0, 0}, {0.5f, -10, 16}},
+        {"translations add up",
+         {"model 0 transform translate 1 0 0", "model 0 transform translate 1 0 0"},
+         {0, 0, 0},
+         {0, 0, 0},
+         {2, 0, 0}},
+        {"translate without Z does nothing",
+         {"model 0 transform translate 1 2"},
+         {0, 0, 0},
+         {0, 0, 0},
+         {0, 0, 0}},
+        {"decimal text",
+         {"model 0 transform translate 0.5 -1e1 0x10"},
+         {0, 0, 0},
+         {0, 0, 0},
+         {0.5f, -10, 16}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

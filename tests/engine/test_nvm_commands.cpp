@@ -33,7 +33,8 @@ TEST_F(NvmCommands, NvmFileLoadsAsAModelWithItsReconstruction) {
     velModel& m = model(0);
     EXPECT_EQ(m.vertexCount, 305u);
     EXPECT_EQ(m.faceCount, 0u);
-    EXPECT_EQ(m.flags & (Loaded | ShowPoints | HasColors), unsigned(Loaded | ShowPoints | HasColors));
+    EXPECT_EQ(m.flags & (Loaded | ShowPoints | HasColors),
+              unsigned(Loaded | ShowPoints | HasColors));
     // First point: 17.0339 -1.83714 45.9528, colour 101 80 59.
     EXPECT_NEAR(m.vertices[0].x, 17.033914, 1e-5);
     EXPECT_EQ(m.vertices[0].r, 101);
@@ -66,7 +67,8 @@ TEST_F(NvmCommands, NvmLoadReplacesAndAFailedOneLeavesNone) {
     EXPECT_EQ(model(0).nvm->renderer, &f.renderer);
     EXPECT_EQ(model(0).vertexCount, 3u);
     const std::string out = f.run("model 0 nvm load 1 from " + kVisualSfm);
-    EXPECT_TRUE(contains(out, "Cannot load " + kVisualSfm + ": Suspicious camera count (0)\r\n")) << out;
+    EXPECT_TRUE(contains(out, "Cannot load " + kVisualSfm + ": Suspicious camera count (0)\r\n"))
+        << out;
     EXPECT_FALSE(model(0).nvm);
     const std::string missing = dir.file("none.nvm");
     EXPECT_TRUE(contains(f.run("model 0 nvm load 0 from " + missing), "Cannot open " + missing));
@@ -75,7 +77,8 @@ TEST_F(NvmCommands, NvmLoadReplacesAndAFailedOneLeavesNone) {
 // A refused NVM file leaves the model as it was: nothing was read into it.
 TEST_F(NvmCommands, RefusedNvmModelLoadLeavesTheModel) {
     f.run("model load from " + dir.write("p.off", kPoints));
-    const std::string bad = dir.write("bad.nvm", "NVM_V3\n1\nc.jpg 1 1 0 0 0 0 0 0\n1\n0 0 0 1 2 3 1 5 0 1 1\n");
+    const std::string bad =
+        dir.write("bad.nvm", "NVM_V3\n1\nc.jpg 1 1 0 0 0 0 0 0\n1\n0 0 0 1 2 3 1 5 0 1 1\n");
     const std::string out = f.run("model 0 load from " + bad);
     EXPECT_TRUE(contains(out, "Cannot load model '" + bad + "': 'Cannot load " + bad +
                                   ": Incomprehensible point data - camera index out of range (0)'"))
@@ -92,11 +95,12 @@ std::string browsingFile() {
     std::string text = "NVM_V3\n10\n";
     for (int i = 0; i < 10; ++i)
         text += std::string(names[i]) + " 100 1 0 0 0 1 2 " + std::to_string(z[i]) + " 0 0\n";
-    text += "4\n"
-            "1 1 1 10 20 30 2 0 0 50 50 2 0 10 10\n"
-            "2 2 2 0 0 0 1 0 1 90 90\n"
-            "3 3 3 0 0 0 2 0 2 55 50 5 0 1 1\n"
-            "10 10 10 0 0 0 1 1 0 5 5\n";
+    text +=
+        "4\n"
+        "1 1 1 10 20 30 2 0 0 50 50 2 0 10 10\n"
+        "2 2 2 0 0 0 1 0 1 90 90\n"
+        "3 3 3 0 0 0 2 0 2 55 50 5 0 1 1\n"
+        "10 10 10 0 0 0 1 1 0 5 5\n";
     return text;
 }
 
@@ -126,7 +130,8 @@ TEST_F(Browsing, StepsAndSelectionByNumberOrName) {
     // A word that abbreviates a keyword ("c" for current) is that keyword.
     EXPECT_EQ(activated("model 0 nvm camera d set-active"), 2);
     f.engine.redraw = 0;
-    EXPECT_TRUE(contains(f.run("model 0 nvm camera 0x0A set-active"), "Cannot find camera '0x0A'\r\n"));
+    EXPECT_TRUE(
+        contains(f.run("model 0 nvm camera 0x0A set-active"), "Cannot find camera '0x0A'\r\n"));
     EXPECT_EQ(nvm().activeCamera, 2);
     EXPECT_EQ(f.engine.redraw, 0);  // the command stopped
     EXPECT_TRUE(contains(f.run("model 0 nvm camera"), "Cannot find camera '<unknown>'\r\n"));
@@ -142,7 +147,10 @@ TEST_F(Browsing, OrderingsThenFirstOrCurrent) {
     EXPECT_EQ(activated("model 0 nvm camera prev set-active"), 0);
     f.run("model 0 nvm camera order-by name");
     EXPECT_EQ(activated("model 0 nvm camera current set-active"), 4);  // "99" sorts first
-    struct Case { const char* line; int camera; };
+    struct Case {
+        const char* line;
+        int camera;
+    };
     const Case cases[] = {
         {"model 0 nvm camera order-by distance first set-active", 3},           // |z| 0.5
         {"model 0 nvm camera order-by depth first set-active", 5},              // -z smallest
@@ -170,24 +178,27 @@ TEST_F(Browsing, DiagnosticsPrintAndEndTheCommand) {
     nvm().cameras[0].width = 640;
     nvm().cameras[0].height = 480;
     const std::string info = f.run("model 0 nvm camera 0 diag info set-active");
-    EXPECT_TRUE(contains(info, "#0: b (640x480)\r\n"
-                               "f = 100.0 r = 0.00000000\r\n"
-                               "[x, y, z] = X - [1.000000 2.000000 5.000000]\r\n"
-                               "xp = +1.000000*x +0.000000*y +0.000000*z\r\n"
-                               "yp = +0.000000*x +1.000000*y +0.000000*z\r\n"
-                               "zp = +0.000000*x +0.000000*y +1.000000*z\r\n"
-                               "Seen projections: 3, model features: 0\r\n"))
+    EXPECT_TRUE(contains(info,
+                         "#0: b (640x480)\r\n"
+                         "f = 100.0 r = 0.00000000\r\n"
+                         "[x, y, z] = X - [1.000000 2.000000 5.000000]\r\n"
+                         "xp = +1.000000*x +0.000000*y +0.000000*z\r\n"
+                         "yp = +0.000000*x +1.000000*y +0.000000*z\r\n"
+                         "zp = +0.000000*x +0.000000*y +1.000000*z\r\n"
+                         "Seen projections: 3, model features: 0\r\n"))
         << info;
     EXPECT_EQ(f.renderer.cameraChanges, 0);
     EXPECT_EQ(nvm().activeCamera, 0);
     EXPECT_EQ(nvm().activeCameraPtr, nullptr);
     const std::string m = f.run("model 0 nvm camera 0 diag measurements");
-    EXPECT_TRUE(contains(m, "# imX imY seenBy X Y Z\r\n"
-                            "  0   50   50   2 1.000000 1.000000 1.000000\r\n"
-                            "  1   90   90   1 2.000000 2.000000 2.000000\r\n"
-                            "  2   55   50   2 3.000000 3.000000 3.000000\r\n"))
+    EXPECT_TRUE(contains(m,
+                         "# imX imY seenBy X Y Z\r\n"
+                         "  0   50   50   2 1.000000 1.000000 1.000000\r\n"
+                         "  1   90   90   1 2.000000 2.000000 2.000000\r\n"
+                         "  2   55   50   2 3.000000 3.000000 3.000000\r\n"))
         << m;
-    EXPECT_TRUE(contains(f.run("model 0 nvm camera 0 diag reproject 2 4 7"), "\r\n50.000000 100.000000\r\n"));
+    EXPECT_TRUE(contains(f.run("model 0 nvm camera 0 diag reproject 2 4 7"),
+                         "\r\n50.000000 100.000000\r\n"));
 }
 
 TEST_F(Browsing, SeePutsTheSceneCameraAtThePhotographsViewpoint) {
@@ -243,13 +254,15 @@ TEST_F(Browsing, OverlayFlagsAndMatchStepping) {
 
 TEST_F(Browsing, SparseSearchCountsPointsInTheSelectionSphere) {
     f.engine.redraw = 0;
-    EXPECT_EQ(f.run("model 0 nvm search sparse"), "model 0 nvm search sparse\r\nSelection is empty\r\n# ");
+    EXPECT_EQ(f.run("model 0 nvm search sparse"),
+              "model 0 nvm search sparse\r\nSelection is empty\r\n# ");
     EXPECT_EQ(f.engine.redraw, 0);
     // Select points 0 and 2: centre (2, 2, 2), both exactly at the radius, so they count.
     model(0).vertexFlags[0] = model(0).vertexFlags[2] = kVertexSelected;
     std::string out = f.run("model 0 nvm search sparse");
-    EXPECT_TRUE(contains(out, "Selection center: 2.000000 2.000000 2.000000, radius 1.732051\r\n"
-                              "b    3 points\r\nd    1 points\r\ne    1 points\r\n# "))
+    EXPECT_TRUE(contains(out,
+                         "Selection center: 2.000000 2.000000 2.000000, radius 1.732051\r\n"
+                         "b    3 points\r\nd    1 points\r\ne    1 points\r\n# "))
         << out;
     EXPECT_EQ(nvm().cameras[1].seenCount, 0);
     f.run("model 0 nvm camera order-by name");
@@ -263,7 +276,8 @@ TEST_F(NvmCommands, SparseSearchWithoutReconstructionPrintsTheCentreOnly) {
     f.run("model load from " + dir.write("p.off", kPoints));
     model(0).vertexFlags[1] = kVertexSelected;
     EXPECT_EQ(f.run("model 0 nvm search sparse"),
-              "model 0 nvm search sparse\r\nSelection center: 6.000000 6.000000 6.000000, radius 0.000000\r\n# ");
+              "model 0 nvm search sparse\r\nSelection center: 6.000000 6.000000 6.000000, radius "
+              "0.000000\r\n# ");
 }
 
 }  // namespace

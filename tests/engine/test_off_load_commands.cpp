@@ -32,14 +32,16 @@ TEST(OffLoadCommands, NamesWithBlanksTakeTheRestOfTheLine) {
     ScratchDir dir;
     const std::string spaced = dir.write("old  survey 2019.off", kTetra);
     EngineFixture f;
-    EXPECT_EQ(f.run("model load color 255 0 0 255 from " + spaced).find("Cannot"), std::string::npos);
+    EXPECT_EQ(f.run("model load color 255 0 0 255 from " + spaced).find("Cannot"),
+              std::string::npos);
     ASSERT_EQ(f.engine.models.size(), 1u);
     EXPECT_EQ(f.engine.models[0]->fileName, spaced);
     EXPECT_EQ(f.engine.models[0]->vertices[3].r, 255);
 
     const std::string out = f.run("model 0 append from " + spaced + " color 0 255 0 255");
-    EXPECT_TRUE(contains(out, "Cannot load model '" + spaced + " color 0 255 0 255': 'Cannot open file: " +
-                                  spaced + " color 0 255 0 255'"))
+    EXPECT_TRUE(contains(out, "Cannot load model '" + spaced +
+                                  " color 0 255 0 255': 'Cannot open file: " + spaced +
+                                  " color 0 255 0 255'"))
         << out;
     EXPECT_EQ(f.engine.models[0]->vertexCount, 4u);
 }
@@ -74,7 +76,8 @@ TEST(OffLoadCommands, RefusedReloadKeepsDataAndItsName) {
     EngineFixture f;
     f.run("model load from " + tetra);
     for (const std::string& name : {bad, dir.file("missing.off")}) {
-        EXPECT_TRUE(contains(f.run("model 0 load from " + name), "Cannot load model '" + name + "'"));
+        EXPECT_TRUE(
+            contains(f.run("model 0 load from " + name), "Cannot load model '" + name + "'"));
         EXPECT_EQ(f.engine.models[0]->fileName, tetra);
         EXPECT_EQ(f.engine.models[0]->vertexCount, 4u);
     }

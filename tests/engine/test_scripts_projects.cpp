@@ -155,14 +155,17 @@ TEST_F(Projects, LineFormat) {
     build(f);
     ASSERT_TRUE(f.engine.saveProject(project.c_str()));
     std::string expected =
-        "model 0 load from " + tetra + "\r\n"
+        "model 0 load from " + tetra +
+        "\r\n"
         "model 0 transform matrix x 1.000000 0.000000 0.000000 0.000000 y 0.000000 1.000000 "
         "0.000000 0.000000 z 0.000000 0.000000 1.000000 0.000000\r\n"
         "model 0 point A set-to 4.000000 5.000000 6.000000\r\n"
         "model 0 point B set-to 1.000000 2.000000 3.000000\r\n"
         "model 0 display edges\r\n"
         "\r\n"
-        "model 1 load from " + spaced + "\r\n"
+        "model 1 load from " +
+        spaced +
+        "\r\n"
         "model 1 transform matrix x 2.000000 0.000000 0.000000 2.500000 y 0.000000 1.000000 "
         "0.000000 0.000000 z 0.000000 0.000000 1.000000 0.000000\r\n"
         "model 1 point P set-to -1.000000 0.000000 1.000000\r\n"
@@ -252,11 +255,14 @@ TEST_F(Projects, PointsACommandCannotNameAreLeftOutAndTheSaveIsIncomplete) {
     bool incomplete = false;
     EXPECT_FALSE(f.engine.saveProject(project.c_str(), &incomplete));
     EXPECT_TRUE(incomplete);
-    EXPECT_EQ(std::string(lastError()), "Project saved without 2 saved points that a command cannot name");
+    EXPECT_EQ(std::string(lastError()),
+              "Project saved without 2 saved points that a command cannot name");
     const std::string text = readAll(project);
-    EXPECT_NE(text.find("model 0 point kept set-to 4.000000 5.000000 6.000000\r\n"), std::string::npos);
+    EXPECT_NE(text.find("model 0 point kept set-to 4.000000 5.000000 6.000000\r\n"),
+              std::string::npos);
     EXPECT_NE(text.find("model 1 load from "), std::string::npos);
-    EXPECT_NE(text.find("view switch caver\r\n"), std::string::npos) << "the lines after the models too";
+    EXPECT_NE(text.find("view switch caver\r\n"), std::string::npos)
+        << "the lines after the models too";
     EXPECT_EQ(text.find("two words"), std::string::npos);
     EXPECT_EQ(text.find("what?"), std::string::npos);
 }

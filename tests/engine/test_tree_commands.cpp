@@ -454,7 +454,9 @@ struct PlaceCase {
     const char* status;  // the status line of the point once added
 };
 const PlaceCase kPlaces[] = {
-    {500000, 5000000, {500000.123456, 100, 5000000.654321},
+    {500000,
+     5000000,
+     {500000.123456, 100, 5000000.654321},
      "Point p: model (500000.12 100.00 5000000.65), real (500000.12 100.00 5000000.65)"},
     {0, 0, {12.345678, -3.5, 7.25}, "Point p: model (12.35 -3.50 7.25), real (12.35 -3.50 7.25)"},
 };
@@ -487,10 +489,10 @@ TEST(TreeDialogsAtRealCoordinates, PointsAreShownAndTakenReal) {
         const std::string project = dir.file("project.txt");
         ASSERT_TRUE(f.engine.saveProject(project.c_str()));
         double saved[3] = {0, 0, 0};
-        ASSERT_EQ(std::sscanf(projectLine(project, "model 0 point p ").c_str(),
-                              "model 0 point p set-to %lf %lf %lf", &saved[0], &saved[1],
-                              &saved[2]),
-                  3);
+        ASSERT_EQ(
+            std::sscanf(projectLine(project, "model 0 point p ").c_str(),
+                        "model 0 point p set-to %lf %lf %lf", &saved[0], &saved[1], &saved[2]),
+            3);
         EXPECT_NEAR(saved[0], c.typed.x, 1e-3);
         EXPECT_NEAR(saved[2], c.typed.z, 1e-3);
 
@@ -513,8 +515,8 @@ TEST(TreeDialogsAtRealCoordinates, PointsAreShownAndTakenReal) {
 TEST(TreeDialogsAtRealCoordinates, MatrixTranslationsAreShownAndTakenReal) {
     struct Case {
         double east, north;
-        const char* rows;                 // typed in the console first
-        double translation[3];            // its real translation column
+        const char* rows;       // typed in the console first
+        double translation[3];  // its real translation column
     };
     const Case cases[] = {
         {500000, 5000000, "x 0 0 1 -4500000 y 0 1 0 0 z -1 0 0 5500000", {-4500000, 0, 5500000}},

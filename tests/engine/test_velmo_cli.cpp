@@ -1,7 +1,7 @@
 // velmo-cli end to end: the built program run with -c lines, scripts, a pipe and its
 // options; stdout, stderr and the exit status read back.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -77,8 +77,9 @@ TEST_F(VelmoCli, LinesRunInOrderBeforeScriptsAndStatusGoesToStderr) {
     EXPECT_EQ(r.out, "camera advance\r\n# camera advance\r\n# camera up\r\n# ");
     size_t first = r.err.find("status: Camera at 0.500000 0.000000 0.000000,");
     size_t second = r.err.find("status: Camera at 1.000000 0.000000 0.000000,");
-    size_t third = r.err.find("status: Camera at 1.000000 0.500000 0.000000, looking towards "
-                              "0.0\u00b0 pitch +0.0\u00b0\n");
+    size_t third = r.err.find(
+        "status: Camera at 1.000000 0.500000 0.000000, looking towards "
+        "0.0\u00b0 pitch +0.0\u00b0\n");
     EXPECT_NE(first, std::string::npos) << r.err;
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
@@ -104,7 +105,8 @@ TEST_F(VelmoCli, FailuresGiveNonZeroStatusWithAMessage) {
         {{"missing.txt"}, "", "velmo-cli: 1 script could not be opened"},
         {{"--log-level", "9"}, "", "velmo-cli: bad log level '9'"},
         {{"--frobnicate"}, "", "velmo-cli: unknown option '--frobnicate'"},
-        {{"-c", "camera advance", "--save-project", "no/such/dir/p.txt"}, "",
+        {{"-c", "camera advance", "--save-project", "no/such/dir/p.txt"},
+         "",
          "Unable to write to file 'no/such/dir/p.txt'"},
     };
     for (const Case& c : cases) {
@@ -119,10 +121,12 @@ TEST_F(VelmoCli, FailuresGiveNonZeroStatusWithAMessage) {
 }
 
 TEST_F(VelmoCli, LogLinesAtTheChosenLevel) {
-    Result quiet = runCli(dir, {"-c", "camera advance", "-c", "camera log", "-c", "view offset xsect in"});
+    Result quiet =
+        runCli(dir, {"-c", "camera advance", "-c", "camera log", "-c", "view offset xsect in"});
     EXPECT_NE(quiet.err.find("camera set 0.500000 0.000000 0.000000 0.0 0.0\n"), std::string::npos)
         << quiet.err;
-    EXPECT_EQ(quiet.err.find("zOffset"), std::string::npos) << "level 2 lines stay quiet at level 0";
+    EXPECT_EQ(quiet.err.find("zOffset"), std::string::npos)
+        << "level 2 lines stay quiet at level 0";
 
     Result chatty = runCli(dir, {"--log-level", "2", "-c", "view offset xsect in"});
     EXPECT_NE(chatty.err.find("zOffset is now 0.500000\n"), std::string::npos) << chatty.err;
@@ -138,8 +142,9 @@ TEST_F(VelmoCli, StartupScriptOnlyWhenAsked) {
 
 TEST_F(VelmoCli, SavedProjectReplays) {
     std::string off = dir.write("my cave.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
-    Result saved = runCli(dir, {"-c", "model load from " + off, "-c", "model 0 point S1 set-to 1 2 3",
-                                "-c", "camera set 4 5 6 90 0", "--save-project", "p.txt"});
+    Result saved =
+        runCli(dir, {"-c", "model load from " + off, "-c", "model 0 point S1 set-to 1 2 3", "-c",
+                     "camera set 4 5 6 90 0", "--save-project", "p.txt"});
     EXPECT_EQ(saved.status, 0) << saved.err;
     dir.write("info.txt", "model 0 info\n");
     Result replay = runCli(dir, {"p.txt", "info.txt"});
@@ -188,14 +193,16 @@ TEST_F(VelmoCli, CentreLinesWithErrorRecordsLoadWhole) {
 TEST_F(VelmoCli, ProjectKeepsSlotsWhoseLoadFailed) {
     dir.write("bad header.off", "FOO\n3 1 0\n");
     dir.write("good.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
-    Result saved = runCli(dir, {"-c", "model load from nothere.off", "-c", "model load from bad header.off",
-                                "-c", "model load from noending", "-c", "model load from good.off",
-                                "-c", "model 3 point S1 set-to 1 2 3", "-c", "model 3 display points",
-                                "--save-project", "p.txt"});
+    Result saved =
+        runCli(dir, {"-c", "model load from nothere.off", "-c", "model load from bad header.off",
+                     "-c", "model load from noending", "-c", "model load from good.off", "-c",
+                     "model 3 point S1 set-to 1 2 3", "-c", "model 3 display points",
+                     "--save-project", "p.txt"});
     EXPECT_EQ(saved.status, 0) << saved.err;
     std::string project = readAll(dir.file("p.txt"));
-    for (const char* line : {"model 0 load from nothere.off\r\n", "model 1 load from bad header.off\r\n",
-                             "model 2 load from noending\r\n", "model 3 load from good.off\r\n"})
+    for (const char* line :
+         {"model 0 load from nothere.off\r\n", "model 1 load from bad header.off\r\n",
+          "model 2 load from noending\r\n", "model 3 load from good.off\r\n"})
         EXPECT_NE(project.find(line), std::string::npos) << line << project;
 
     dir.write("info.txt", "model 3 info\n");
@@ -206,8 +213,9 @@ TEST_F(VelmoCli, ProjectKeepsSlotsWhoseLoadFailed) {
 }
 
 TEST_F(VelmoCli, StationsACommandCannotNameAreLeftOutOfTheProject) {
-    dir.write("q.pos", "( Easting, Northing, Altitude )\n(    1.00,     2.00,     3.00 ) good\n"
-                       "(    4.00,     5.00,     6.00 ) what?\n(    7.00,     8.00,     9.00 ) why?\n");
+    dir.write("q.pos",
+              "( Easting, Northing, Altitude )\n(    1.00,     2.00,     3.00 ) good\n"
+              "(    4.00,     5.00,     6.00 ) what?\n(    7.00,     8.00,     9.00 ) why?\n");
     Result r = runCli(dir, {"-c", "model load from q.pos", "--save-project", "p.txt"});
     EXPECT_EQ(r.status, 1);
     for (const char* message : {"Point 'what?' of model 0 left out of the project",
@@ -216,7 +224,8 @@ TEST_F(VelmoCli, StationsACommandCannotNameAreLeftOutOfTheProject) {
                                 "velmo-cli: the project was saved incomplete"})
         EXPECT_NE(r.err.find(message), std::string::npos) << message << "\n" << r.err;
     std::string project = readAll(dir.file("p.txt"));
-    EXPECT_NE(project.find("model 0 point good set-to 2.000000 3.000000 1.000000\r\n"), std::string::npos)
+    EXPECT_NE(project.find("model 0 point good set-to 2.000000 3.000000 1.000000\r\n"),
+              std::string::npos)
         << project;
     EXPECT_NE(project.find("view switch caver"), std::string::npos) << project;
     EXPECT_EQ(project.find("?"), std::string::npos) << project;
@@ -226,7 +235,8 @@ TEST_F(VelmoCli, AFailedAppendNamesTheFileThatFailed) {
     dir.write("p3.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
     dir.write("header.off", "FOO\n");
     dir.write("cut.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1        \n3 0 1 2\n");
-    dir.write("bad.ply", "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nend_header\n1\n");
+    dir.write("bad.ply",
+              "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nend_header\n1\n");
     dir.write("v9.3d", "Survex 3D Image File\nv9\nt\nd\n");
     const struct {
         const char* file;
@@ -241,14 +251,16 @@ TEST_F(VelmoCli, AFailedAppendNamesTheFileThatFailed) {
         {"v9.3d", "Cannot open file: v9.3d, error code 8"},
     };
     for (const auto& c : cases) {
-        Result r = runCli(dir, {"-c", "model 0 load from p3.off", "-c", std::string("model 0 append from ") + c.file});
+        Result r = runCli(dir, {"-c", "model 0 load from p3.off", "-c",
+                                std::string("model 0 append from ") + c.file});
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << "\n" << r.err;
         EXPECT_EQ(r.err.find("p3.off"), std::string::npos) << r.err;
     }
 }
 
 TEST_F(VelmoCli, BadFilesSayWhatIsWrongOnTheNextLine) {
-    dir.write("cut.ply", "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nend_header\n1\n");
+    dir.write("cut.ply",
+              "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nend_header\n1\n");
     dir.write("v9.3d", "Survex 3D Image File\nv9\nt\nd\n");
     dir.write("cut.3d", "Survex 3D Image File\nv0.01\nt\n@0\nmove 0 0 0\ndraw 3 zero 0\n");
     const struct {
@@ -257,8 +269,9 @@ TEST_F(VelmoCli, BadFilesSayWhatIsWrongOnTheNextLine) {
     } cases[] = {
         {"cut.ply", "Unable to read PLY file: cut.ply\nelement counts beyond the data\n"},
         {"v9.3d", "Cannot open file: v9.3d, error code 8\nError code 8: format version too new\n"},
-        {"cut.3d", "Error while reading file: cut.3d, error code 4\n"
-                   "Error code 4: bad format or unexpected end of file\n"},
+        {"cut.3d",
+         "Error while reading file: cut.3d, error code 4\n"
+         "Error code 4: bad format or unexpected end of file\n"},
     };
     for (const auto& c : cases) {
         Result r = runCli(dir, {"-c", std::string("model load from ") + c.file});
@@ -267,9 +280,10 @@ TEST_F(VelmoCli, BadFilesSayWhatIsWrongOnTheNextLine) {
 }
 
 TEST_F(VelmoCli, ACentreLineWithAForgedDateLoads) {
-    std::string cave = dir.write("forged.3d", "Survex 3D Image File\nv0.01\nt\n"
-                                              "2002.03.17 999999999:2147483647:07 GMT\n"
-                                              "move 0 0 0\ndraw 1 0 0\n");
+    std::string cave = dir.write("forged.3d",
+                                 "Survex 3D Image File\nv0.01\nt\n"
+                                 "2002.03.17 999999999:2147483647:07 GMT\n"
+                                 "move 0 0 0\ndraw 1 0 0\n");
     Result r = runCli(dir, {"-c", "model 0 load from " + cave, "-c", "model 0 info"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Vert count 2, face count 1"), std::string::npos) << r.out;
@@ -320,10 +334,13 @@ TEST(VelmoCliConsole, TabCompletesEnterRunsCtrlDLeaves) {
     const char keys[] = "cam\tadv\t\r";
     ASSERT_EQ(write(master, keys, sizeof keys - 1), static_cast<ssize_t>(sizeof keys - 1));
     EXPECT_TRUE(readUntil(master, seen, "status: Camera at 0.500000")) << seen;
-    EXPECT_TRUE(readUntil(master, seen, "pitch +0.0\u00b0\r\n")) << "raw terminal: lines end in CR LF";
+    EXPECT_TRUE(readUntil(master, seen, "pitch +0.0\u00b0\r\n"))
+        << "raw terminal: lines end in CR LF";
     EXPECT_NE(seen.find("camera advance "), std::string::npos) << seen;
     // An arrow key moves the cursor instead of typing its letters.
-    const char edit[] = "view switch pla\x1b[D\x1b[C" "n\r";
+    const char edit[] =
+        "view switch pla\x1b[D\x1b[C"
+        "n\r";
     ASSERT_EQ(write(master, edit, sizeof edit - 1), static_cast<ssize_t>(sizeof edit - 1));
     // Left echoes a backspace, right the character it passes.
     EXPECT_TRUE(readUntil(master, seen, "view switch pla\ban\r\n# ")) << seen;

@@ -57,8 +57,7 @@ TEST(MainMenus, CommandTexts) {
     EXPECT_STREQ(menuCommandText(27), "model 0 nvm hide all\n");
     EXPECT_STREQ(menuCommandText(33), "model 0 nvm show prev-match\n");
     EXPECT_STREQ(menuCommandText(35), "view offset xsect out\n");
-    for (int id : {0, 1, 8, 36, 37, 38, 39})
-        EXPECT_EQ(menuCommandText(id), nullptr) << id;
+    for (int id : {0, 1, 8, 36, 37, 38, 39}) EXPECT_EQ(menuCommandText(id), nullptr) << id;
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ std::vector<std::pair<uint32_t, uint32_t>> sortedEntries(const velModel& m) {
     std::vector<std::pair<uint32_t, uint32_t>> all;
     for (uint32_t f = 0; f < m.faceCount; ++f) {
         const FaceRecord& t = m.faces[f];
-        for (auto [a, b] : {std::pair{t.a, t.b}, {t.a, t.c}, {t.b, t.a}, {t.b, t.c}, {t.c, t.a}, {t.c, t.b}})
+        for (auto [a, b] :
+             {std::pair{t.a, t.b}, {t.a, t.c}, {t.b, t.a}, {t.b, t.c}, {t.c, t.a}, {t.c, t.b}})
             all.push_back({a, b});
     }
     std::sort(all.begin(), all.end());
@@ -62,7 +63,8 @@ TEST(Adjacency, TwoTrianglesListInteriorEdgesTwiceAndLonelyVerticesEmpty) {
     buildAdjacency(*mesh.model);
     const velModel& m = *mesh.model;
     EXPECT_EQ(m.edgeCount, 12u);
-    const std::vector<std::vector<uint32_t>> expected = {{1, 2}, {0, 2, 2, 3}, {0, 1, 1, 3}, {1, 2}, {}};
+    const std::vector<std::vector<uint32_t>> expected = {
+        {1, 2}, {0, 2, 2, 3}, {0, 1, 1, 3}, {1, 2}, {}};
     for (uint32_t v = 0; v < 5; ++v) EXPECT_EQ(neighbours(m, v), expected[v]) << "vertex " << v;
     EXPECT_EQ(m.edgePointers[4].count, 0);
     expectMatchesReference(m);
@@ -71,7 +73,8 @@ TEST(Adjacency, TwoTrianglesListInteriorEdgesTwiceAndLonelyVerticesEmpty) {
     for (uint32_t i = 0; i < heldLines(); ++i) lines.push_back(heldLine(i));
     const std::vector<std::string> wanted = {
         "Allocated edge buffer: 0 MB", "Allocated edge pointer buffer: 0 MB",
-        "Building adjacency list", "Sorting adjacency list (12 items).", "Assigning adjacency lists"};
+        "Building adjacency list", "Sorting adjacency list (12 items).",
+        "Assigning adjacency lists"};
     EXPECT_EQ(lines, wanted);
     setLogLevel(0);
 }
@@ -85,7 +88,8 @@ TEST(Adjacency, MatchesAFullSortOnIrregularMeshes) {
         // Random faces, degenerate ones included, and a hub with many faces so the long
         // ranges are sorted too.
         for (int f = 0; f < 3000; ++f) faces.push_back({pick(rng), pick(rng), pick(rng)});
-        for (uint32_t f = 0; f + 1 < vertices && f < 80; ++f) faces.push_back({0, f + 1, (f * 7) % vertices});
+        for (uint32_t f = 0; f + 1 < vertices && f < 80; ++f)
+            faces.push_back({0, f + 1, (f * 7) % vertices});
         TestMesh mesh(pts, faces);
         buildAdjacency(*mesh.model);
         SCOPED_TRACE(vertices);

@@ -189,13 +189,13 @@ TEST_F(ModelTest, RegistryChoosesReaderByEndingInAnyCase) {
         ModelFileKind kind;
     };
     const Case cases[] = {
-        {"a.ply", ModelFileKind::Ply},   {"SCAN.PLY", ModelFileKind::Ply},
-        {"x.Nvm", ModelFileKind::Nvm},   {"cave.3d", ModelFileKind::Survex},
-        {"a.3D", ModelFileKind::Survex}, {".3d", ModelFileKind::Off},
-        {"ply", ModelFileKind::Off},     {"cave.off", ModelFileKind::Off},
+        {"a.ply", ModelFileKind::Ply},        {"SCAN.PLY", ModelFileKind::Ply},
+        {"x.Nvm", ModelFileKind::Nvm},        {"cave.3d", ModelFileKind::Survex},
+        {"a.3D", ModelFileKind::Survex},      {".3d", ModelFileKind::Off},
+        {"ply", ModelFileKind::Off},          {"cave.off", ModelFileKind::Off},
         {"cave.ply.txt", ModelFileKind::Off}, {"", ModelFileKind::Off},
-        {"cave.POS", ModelFileKind::Survex}, {"cave.plt", ModelFileKind::Survex},
-        {"cave.sht", ModelFileKind::Survex}, {"stations.adj", ModelFileKind::Survex},
+        {"cave.POS", ModelFileKind::Survex},  {"cave.plt", ModelFileKind::Survex},
+        {"cave.sht", ModelFileKind::Survex},  {"stations.adj", ModelFileKind::Survex},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(modelFileKind(c.name), c.kind) << c.name;
@@ -207,7 +207,8 @@ TEST_F(ModelTest, CentreLineFormatsLoadUnderTheirOwnEndings) {
     for (const char* name : {"dowprov/DowProv_cavern144.plt", "dowprov/DowProv_cavern144.pos",
                              "survex-tests/cmap.sht", "survex-tests/cmapstn.adj"}) {
         velModel model(&renderer_);
-        EXPECT_TRUE(model.loadFile((dir + name).c_str(), false, nullptr)) << name << ": " << lastError();
+        EXPECT_TRUE(model.loadFile((dir + name).c_str(), false, nullptr))
+            << name << ": " << lastError();
         EXPECT_FALSE(model.savedPoints.empty()) << name;
     }
 }
@@ -300,21 +301,23 @@ TEST_F(ModelTest, InfoTextOfUnloadedModel) {
         "z' = +0.000000*x +0.000000*y +1.000000*z +0.000000\r\n"
         "model 0 transform matrix x 1.000000 0.000000 0.000000 0.000000 "
         "y 0.000000 1.000000 0.000000 0.000000 z 0.000000 0.000000 1.000000 0.000000\r\n";
-    EXPECT_EQ(modelInfoText(model), std::string("Vert count 0, face count 0\r\nAffine matrix:\r\n") +
-                                        identity + "\r\nModelview matrix:\r\n" + identity +
-                                        "\r\nScales: affine 1 modelview 1\r\n");
+    EXPECT_EQ(modelInfoText(model),
+              std::string("Vert count 0, face count 0\r\nAffine matrix:\r\n") + identity +
+                  "\r\nModelview matrix:\r\n" + identity + "\r\nScales: affine 1 modelview 1\r\n");
 }
 
 TEST_F(ModelTest, InfoTextReadsRowsOfColumnMajorMatrix) {
     velModel model(&renderer_);
-    model.affineMatrix[0] = 0.0f;   // row 0, column 0
-    model.affineMatrix[1] = 2.0f;   // row 1, column 0: scale is |(0, 2, 0)|
-    model.affineMatrix[12] = -3.5f; // row 0, column 3
+    model.affineMatrix[0] = 0.0f;    // row 0, column 0
+    model.affineMatrix[1] = 2.0f;    // row 1, column 0: scale is |(0, 2, 0)|
+    model.affineMatrix[12] = -3.5f;  // row 0, column 3
     const std::string text = modelInfoText(model);
-    EXPECT_NE(text.find("x' = +0.000000*x +0.000000*y +0.000000*z -3.500000\r\n"), std::string::npos);
-    EXPECT_NE(text.find("y' = +2.000000*x +1.000000*y"), std::string::npos);
-    EXPECT_NE(text.find("model 0 transform matrix x 0.000000 0.000000 0.000000 -3.500000 y 2.000000"),
+    EXPECT_NE(text.find("x' = +0.000000*x +0.000000*y +0.000000*z -3.500000\r\n"),
               std::string::npos);
+    EXPECT_NE(text.find("y' = +2.000000*x +1.000000*y"), std::string::npos);
+    EXPECT_NE(
+        text.find("model 0 transform matrix x 0.000000 0.000000 0.000000 -3.500000 y 2.000000"),
+        std::string::npos);
     EXPECT_NE(text.find("Scales: affine 2 modelview 1\r\n"), std::string::npos);
 }
 

@@ -83,10 +83,12 @@ TEST_F(OffReaderTest, LoadsEveryHeaderVariant) {
         {"OFF\n1 0\n1 2 3\n", 0, {1, 2, 3, 0, 0, 0, 0, 0, 0, 0}},
         {"COFF\r\n1 0 0\r\n1 2 3 255 0x10 010\r\n", HasColors, {1, 2, 3, 0, 0, 0, 255, 16, 8, 0}},
         {"NOFF\n1 0\n1 2 3 0 0 1\n", HasNormals, {1, 2, 3, 0, 0, 1, 0, 0, 0, 0}},
-        {"NCOFF\n1 0\n1 2 3 255 0 0 0 0 1\n", HasColors | HasNormals,
+        {"NCOFF\n1 0\n1 2 3 255 0 0 0 0 1\n",
+         HasColors | HasNormals,
          {1, 2, 3, 0, 0, 1, 255, 0, 0, 0}},
         // Colours keep their low 8 bits; extra fields are ignored; no final line feed.
-        {"COFF\n1 0\n-1.5e0 +2 .25 256 257 -1 9 9 9", HasColors,
+        {"COFF\n1 0\n-1.5e0 +2 .25 256 257 -1 9 9 9",
+         HasColors,
          {-1.5f, 2, 0.25f, 0, 0, 0, 0, 1, 255, 0}},
     };
     for (const Case& c : cases) {
@@ -164,14 +166,15 @@ TEST_F(OffReaderTest, RefusalsSayWhyAndKeepOrEmptyTheModel) {
         {"OFF\n8\n", "No information on number of points/faces in file: %s", true},
         {"OFF\n-1 0\n", "No information on number of points/faces in file: %s", true},
         // Counts the file cannot hold are refused before anything is allocated.
-        {"OFF\n4000000000 4000000000\n0 0 0\n", "Too many points/faces announced in file: %s", true},
+        {"OFF\n4000000000 4000000000\n0 0 0\n", "Too many points/faces announced in file: %s",
+         true},
         {"OFF\n99999999999 0\n", "Too many points/faces announced in file: %s", true},
         {"OFF\n3 0\n0 0 0\n1 1 1\n", "Too many points/faces announced in file: %s", true},
         {"OFF\n3 0\n0 0 0\n1 1 1\n2 2 2 2 2 2 2 2 2 2 2 2 2 2", nullptr, true},
         {"OFF\n3 1\n0 0 0\n1 1 1\n2 2 2 2 2 2 2 2 2 2 2 2 2 2",
          "Premature end of file in '%s', while reading face 0 of 1", false},
-        {"OFF\n4 0\n0.0 0.0 0.0\n1 1 1\n\n1.0 1.0 1.0\n", "Premature end of line in '%s', while reading vertex 2 of 4",
-         false},
+        {"OFF\n4 0\n0.0 0.0 0.0\n1 1 1\n\n1.0 1.0 1.0\n",
+         "Premature end of line in '%s', while reading vertex 2 of 4", false},
         {"COFF\n2 0\n0 0 0 0.5 0.5 0.5\n0 0 0 1 1 1\n",
          "Premature end of line in '%s', while reading vertex 0 of 2", false},
         {"OFF\n2 0\n0 0 0\n1 1 nan(\n", nullptr, true},
@@ -261,9 +264,10 @@ TEST_F(OffReaderTest, AppendToEmptyModelIsAPlainLoad) {
 TEST_F(OffReaderTest, AppendThatFailsMidwayEmptiesTheModel) {
     velModel model(&renderer_);
     ASSERT_TRUE(model.loadFile(writeFile("tetra.off", kTetra).c_str(), false, nullptr));
-    EXPECT_FALSE(model.loadFile(writeFile("bad.off", "OFF\n2 0\n1 2 3\n4 5 z\n").c_str(), true, nullptr));
-    EXPECT_EQ(lastError(),
-              format("Premature end of line in '%s', while reading vertex 1 of 2", dir_ + "/bad.off"));
+    EXPECT_FALSE(
+        model.loadFile(writeFile("bad.off", "OFF\n2 0\n1 2 3\n4 5 z\n").c_str(), true, nullptr));
+    EXPECT_EQ(lastError(), format("Premature end of line in '%s', while reading vertex 1 of 2",
+                                  dir_ + "/bad.off"));
     EXPECT_EQ(model.vertexCount, 0u);
     EXPECT_FALSE(model.flags & Loaded);
 }
@@ -311,7 +315,8 @@ TEST_F(OffReaderTest, LargeFileSplitAcrossThreadsReportsFirstFault) {
     };
     const Case cases[] = {
         {{n - 3}, "Premature end of line in '%s', while reading vertex 199997 of 200000"},
-        {{n + 3, n / 2 + 7}, "Premature end of line in '%s', while reading vertex 100007 of 200000"},
+        {{n + 3, n / 2 + 7},
+         "Premature end of line in '%s', while reading vertex 100007 of 200000"},
         {{n + n / 2 + 1}, "Premature end of line in '%s', while reading face 100001 of 200000"},
         {{n + n / 2 + 3, n + n / 2 - 1},
          "Premature end of line in '%s', while reading face 99999 of 200000"},

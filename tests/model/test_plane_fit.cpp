@@ -17,7 +17,8 @@ struct Vec {
 
 // Points p0 + a*u + b*v over a small irregular pattern, so no two spreads are equal.
 std::vector<velGenericPoint> planePoints(Vec p0, Vec u, Vec v, double size = 1.0) {
-    const double pattern[][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0.3, 0.7}, {2, 0.5}, {-1, 0.2}, {0.5, -1.5}};
+    const double pattern[][2] = {{0, 0},     {1, 0},   {0, 1},    {1, 1},
+                                 {0.3, 0.7}, {2, 0.5}, {-1, 0.2}, {0.5, -1.5}};
     std::vector<velGenericPoint> pts;
     for (const auto& ab : pattern) {
         const double a = ab[0] * size, b = ab[1] * size;
@@ -111,7 +112,8 @@ TEST(PlaneFit, StoresCentreRadiusBasisAndNotifies) {
     const float* b = m.planeBasis.get();  // column-major, columns are the axes
     for (int c = 0; c < 3; ++c)
         for (int d = 0; d < 3; ++d) {
-            const float dot = b[3 * c] * b[3 * d] + b[3 * c + 1] * b[3 * d + 1] + b[3 * c + 2] * b[3 * d + 2];
+            const float dot =
+                b[3 * c] * b[3 * d] + b[3 * c + 1] * b[3 * d + 1] + b[3 * c + 2] * b[3 * d + 2];
             EXPECT_NEAR(dot, c == d ? 1.0f : 0.0f, 1e-5);
         }
     // Column 0 is the normal up to its sign; planeNormal is the upward one.

@@ -37,7 +37,8 @@ const std::vector<std::vector<int>> kCubeFaces = {
 };
 
 std::string tempPath(const std::string& name) {
-    return (fs::temp_directory_path() / ("velmo_ply_" + std::to_string(::getpid()) + "_" + name)).string();
+    return (fs::temp_directory_path() / ("velmo_ply_" + std::to_string(::getpid()) + "_" + name))
+        .string();
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
@@ -64,12 +65,15 @@ struct PlyWriter {
     std::string write(const std::vector<Vtx>& vs, const std::vector<std::vector<int>>& fs) const {
         std::string h = "ply\nformat " + format + " 1.0\ncomment made by the test\n";
         if (extraBefore)
-            h += "element camera 2\nproperty double f\nproperty list uchar int ids\nproperty short k\n"
+            h += "element camera 2\nproperty double f\nproperty list uchar int ids\nproperty short "
+                 "k\n"
                  "element marker 3\nproperty uchar m\n";
-        h += "element vertex " + std::to_string(vs.size()) + "\nproperty float x\nproperty float y\n"
+        h += "element vertex " + std::to_string(vs.size()) +
+             "\nproperty float x\nproperty float y\n"
              "property float z\n";
         for (const std::string& c : colourNames) h += "property uchar " + c + "\n";
-        h += "element face " + std::to_string(fs.size()) + "\nproperty list uchar int vertex_indices\n"
+        h += "element face " + std::to_string(fs.size()) +
+             "\nproperty list uchar int vertex_indices\n"
              "end_header\n";
         std::string d;
         bool ascii = format == "ascii";
@@ -93,7 +97,8 @@ struct PlyWriter {
         for (const Vtx& v : vs) {
             if (ascii) {
                 char line[128];
-                std::snprintf(line, sizeof line, "%g %g %g %d %d %d\n", v.x, v.y, v.z, v.r, v.g, v.b);
+                std::snprintf(line, sizeof line, "%g %g %g %d %d %d\n", v.x, v.y, v.z, v.r, v.g,
+                              v.b);
                 d += line;
             } else {
                 put(d, &v.x, 4);
@@ -185,7 +190,8 @@ TEST_F(PlyReader, EveryEncodingAndColourSpellingLoadsTheSameCube) {
         PlyWriter w;
         w.format = c.format;
         w.extraBefore = c.extraBefore;
-        if (c.shortColourNames) w.colourNames[0] = "r", w.colourNames[1] = "g", w.colourNames[2] = "b";
+        if (c.shortColourNames)
+            w.colourNames[0] = "r", w.colourNames[1] = "g", w.colourNames[2] = "b";
         std::string path = make("cube.ply", w.write(kCube, kCubeFaces));
         velModel m(&renderer);
         ASSERT_TRUE(m.loadFile(path.c_str(), false, nullptr)) << lastError();
@@ -197,14 +203,16 @@ TEST_F(PlyReader, EveryEncodingAndColourSpellingLoadsTheSameCube) {
             EXPECT_EQ(m.faces[j].b, uint32_t(kCubeFaces[j][1]));
             EXPECT_EQ(m.faces[j].c, uint32_t(kCubeFaces[j][2]));
         }
-        EXPECT_EQ(m.flags & (Loaded | HasColors | HasNormals | ShowFaces), Loaded | HasColors | ShowFaces);
+        EXPECT_EQ(m.flags & (Loaded | HasColors | HasNormals | ShowFaces),
+                  Loaded | HasColors | ShowFaces);
         EXPECT_TRUE(logHas("12 faces actually imported from PLY"));
     }
 }
 
 TEST_F(PlyReader, FacesThatAreNotTrianglesOfTheFileAreKeptEmpty) {
     // A quad, an index equal to the vertex count, a negative index, then two good faces.
-    std::vector<std::vector<int>> faces = {{0, 1, 2, 3}, {0, 1, 8}, {-1, 0, 1}, {4, 5, 6}, {1, 2}, {3, 2, 1}};
+    std::vector<std::vector<int>> faces = {{0, 1, 2, 3}, {0, 1, 8}, {-1, 0, 1},
+                                           {4, 5, 6},    {1, 2},    {3, 2, 1}};
     for (const char* format : {"ascii", "binary_little_endian", "binary_big_endian"}) {
         SCOPED_TRACE(format);
         resetLog();
@@ -225,19 +233,25 @@ TEST_F(PlyReader, FacesThatAreNotTrianglesOfTheFileAreKeptEmpty) {
     // Faces with no vertex to point at are not kept, not even as (0, 0, 0).
     resetLog();
     velModel m(&renderer);
-    ASSERT_TRUE(m.loadFile(make("novertex.ply", "ply\nformat ascii 1.0\nelement face 2\n"
-                                                "property list uchar int vertex_indices\nend_header\n"
-                                                "3 0 1 2\n3 2 1 0\n").c_str(), false, nullptr));
+    ASSERT_TRUE(m.loadFile(make("novertex.ply",
+                                "ply\nformat ascii 1.0\nelement face 2\n"
+                                "property list uchar int vertex_indices\nend_header\n"
+                                "3 0 1 2\n3 2 1 0\n")
+                               .c_str(),
+                           false, nullptr));
     EXPECT_EQ(m.vertexCount, 0u);
     EXPECT_EQ(m.faceCount, 0u);
     EXPECT_TRUE(logHas("0 faces actually imported from PLY"));
 
     // A second vertex element is not read over the first.
-    ASSERT_TRUE(m.loadFile(make("twice.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
-                                             "property float y\nproperty float z\nelement face 1\n"
-                                             "property list uchar int vertex_indices\nelement vertex 1\n"
-                                             "property float x\nend_header\n0 0 0\n1 0 0\n0 1 0\n"
-                                             "3 0 1 2\n7\n").c_str(), false, nullptr));
+    ASSERT_TRUE(m.loadFile(make("twice.ply",
+                                "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                                "property float y\nproperty float z\nelement face 1\n"
+                                "property list uchar int vertex_indices\nelement vertex 1\n"
+                                "property float x\nend_header\n0 0 0\n1 0 0\n0 1 0\n"
+                                "3 0 1 2\n7\n")
+                               .c_str(),
+                           false, nullptr));
     EXPECT_EQ(m.vertexCount, 3u);
     ASSERT_EQ(m.faceCount, 1u);
     EXPECT_EQ(m.faces[0].c, 2u);
@@ -250,7 +264,8 @@ TEST_F(PlyReader, AppendOffsetsFacesAndColoursOnlyTheNewVertices) {
     std::vector<Vtx> four(kCube.begin(), kCube.begin() + 4);
     w.format = "binary_little_endian";
     Rgba red{255, 0, 0, 255};
-    ASSERT_TRUE(m.loadFile(make("b.ply", w.write(four, {{0, 1, 2}, {0, 2, 3}})).c_str(), true, &red));
+    ASSERT_TRUE(
+        m.loadFile(make("b.ply", w.write(four, {{0, 1, 2}, {0, 2, 3}})).c_str(), true, &red));
     EXPECT_EQ(m.vertexCount, 12u);
     ASSERT_EQ(m.faceCount, 14u);
     EXPECT_EQ(m.faces[12].a, 8u);
@@ -299,14 +314,21 @@ TEST_F(PlyReader, BadFilesKeepTheOldModelOrReportTheBreak) {
         {"not ply", "solid cube\nfacet\n", true, "first line is not \"ply\""},
         {"no end_header", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\n", true,
          "header has no end_header line"},
-        {"unknown format", "ply\nformat binary_middle_endian 1.0\nend_header\n", true, "unknown format"},
-        {"unknown type", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float128 x\nend_header\n1\n", true,
+        {"unknown format", "ply\nformat binary_middle_endian 1.0\nend_header\n", true,
+         "unknown format"},
+        {"unknown type",
+         "ply\nformat ascii 1.0\nelement vertex 1\nproperty float128 x\nend_header\n1\n", true,
          "bad property type"},
-        {"count beyond the data", "ply\nformat binary_little_endian 1.0\nelement vertex 4000000000\n"
-                                  "property float x\nend_header\nabcd", true, "element counts beyond the data"},
-        {"cut inside the faces", good.substr(0, good.size() - 5), false, "bad or missing list entry"},
-        {"text in a number", "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\n"
-                             "property float z\nend_header\n1 2 3\n4 five 6\n", false, "bad number"},
+        {"count beyond the data",
+         "ply\nformat binary_little_endian 1.0\nelement vertex 4000000000\n"
+         "property float x\nend_header\nabcd",
+         true, "element counts beyond the data"},
+        {"cut inside the faces", good.substr(0, good.size() - 5), false,
+         "bad or missing list entry"},
+        {"text in a number",
+         "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\n"
+         "property float z\nend_header\n1 2 3\n4 five 6\n",
+         false, "bad number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,7 +381,8 @@ TEST_F(PlyReader, FilesFromOtherProgramsWithUnusualShapes) {
         // MeshLab: normals, colours with alpha and a quality value; face colours.
         velModel ml(&renderer), cc(&renderer);
         ASSERT_TRUE(ml.loadFile((kData + "tetra_ml.ply").c_str(), false, nullptr)) << lastError();
-        ASSERT_TRUE(cc.loadFile((kData + "tetra_cc_be.ply").c_str(), false, nullptr)) << lastError();
+        ASSERT_TRUE(cc.loadFile((kData + "tetra_cc_be.ply").c_str(), false, nullptr))
+            << lastError();
         EXPECT_EQ(ml.flags & (HasColors | HasNormals), HasColors | HasNormals);
         EXPECT_EQ(cc.flags & (HasColors | HasNormals), HasColors | HasNormals);
         ASSERT_EQ(ml.faceCount, 4u);

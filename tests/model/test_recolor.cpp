@@ -101,7 +101,8 @@ TEST(ColorFile, OptionsForUncolouredAndColouredVertices) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestMesh mesh = fourVertices();
-        for (uint32_t i = 0; i < 4; ++i) mesh.model->vertices[i].r = mesh.model->vertices[i].g = mesh.model->vertices[i].b = 255;
+        for (uint32_t i = 0; i < 4; ++i)
+            mesh.model->vertices[i].r = mesh.model->vertices[i].g = mesh.model->vertices[i].b = 255;
         mesh.model->vertexFlags[0] = kVertexDeleted;  // not selected: undelete ignores selection
         mesh.model->vertexFlags[1] = kVertexDeleted | kVertexSelected;
         const uint32_t hasColorsBefore = mesh.model->flags & HasColors;
@@ -127,15 +128,24 @@ TEST(ColorFile, SkippedLinesWindowsLineEndsAndLongLines) {
         int applied;
         std::vector<Rgb> colours;
     } cases[] = {
-        {"windows line ends", "0 255 0 0\r\n2 0 0 255\r\n", 2, {{255, 0, 0}, {0, 0, 0}, {0, 0, 255}, {0, 0, 0}}},
+        {"windows line ends",
+         "0 255 0 0\r\n2 0 0 255\r\n",
+         2,
+         {{255, 0, 0}, {0, 0, 0}, {0, 0, 255}, {0, 0, 0}}},
         {"bad lines skipped",
-         "1 2 3\n4 9 9 9\n7, 1 1 1\n-1 5 5 5\n3 1 1 -1\n1 10 20 30\n", 1,
+         "1 2 3\n4 9 9 9\n7, 1 1 1\n-1 5 5 5\n3 1 1 -1\n1 10 20 30\n",
+         1,
          {{0, 0, 0}, {10, 20, 30}, {0, 0, 0}, {0, 0, 0}}},
         {"later line wins", "2 1 1 1\n2 9 8 7\n", 2, {{0, 0, 0}, {0, 0, 0}, {9, 8, 7}, {0, 0, 0}}},
-        {"octal and hex indices", "03 1 2 3\n0x1 4 5 6\n", 2, {{0, 0, 0}, {4, 5, 6}, {0, 0, 0}, {1, 2, 3}}},
+        {"octal and hex indices",
+         "03 1 2 3\n0x1 4 5 6\n",
+         2,
+         {{0, 0, 0}, {4, 5, 6}, {0, 0, 0}, {1, 2, 3}}},
         // The 127-character piece ends inside the padding; its rest "3 7 7 7" is read as a
         // line of its own.
-        {"long line split", "1 5 5 5" + std::string(120, ' ') + "3 7 7 7\n", 2,
+        {"long line split",
+         "1 5 5 5" + std::string(120, ' ') + "3 7 7 7\n",
+         2,
          {{0, 0, 0}, {5, 5, 5}, {0, 0, 0}, {7, 7, 7}}},
         {"empty file", "", 0, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
         {"no final line end", "0 1 2 3", 1, {{1, 2, 3}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
@@ -150,7 +160,8 @@ TEST(ColorFile, SkippedLinesWindowsLineEndsAndLongLines) {
         ASSERT_TRUE(recolorFromFile(*mesh.model, path.c_str(), 0));
         setLogLevel(0);
         EXPECT_EQ(lastLine(), "Colored " + std::to_string(c.applied) + " verts");
-        for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(colourOf(mesh, i), c.colours[i]) << "vertex " << i;
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(colourOf(mesh, i), c.colours[i]) << "vertex " << i;
     }
     TestMesh mesh = fourVertices();
     const std::string crlf = std::string(VELMO_TEST_DATA) + "/edit/two_lines_crlf.txt";
@@ -162,7 +173,8 @@ TEST(ColorFile, SkippedLinesWindowsLineEndsAndLongLines) {
 TEST(ColorFile, MissingFileFailsAndChangesNothing) {
     TestMesh mesh = fourVertices();
     mesh.model->vertexFlags[2] = kVertexDeleted;
-    EXPECT_FALSE(recolorFromFile(*mesh.model, "/nonexistent/colors.txt", DeleteUncolorable | GrayUncolorable));
+    EXPECT_FALSE(recolorFromFile(*mesh.model, "/nonexistent/colors.txt",
+                                 DeleteUncolorable | GrayUncolorable));
     EXPECT_STREQ(lastError(), "Cannot open file: /nonexistent/colors.txt");
     EXPECT_EQ(mesh.deleted(), (Ids{2}));
     EXPECT_EQ(colourOf(mesh, 0), (Rgb{0, 0, 0}));

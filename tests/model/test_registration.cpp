@@ -23,7 +23,8 @@ struct Similarity {
 
 // Rodrigues rotation about a (not necessarily unit) axis, row-major.
 void rotationMatrix(const Similarity& s, double r[9]) {
-    const double n = std::sqrt(s.axis[0] * s.axis[0] + s.axis[1] * s.axis[1] + s.axis[2] * s.axis[2]);
+    const double n =
+        std::sqrt(s.axis[0] * s.axis[0] + s.axis[1] * s.axis[1] + s.axis[2] * s.axis[2]);
     const double x = s.axis[0] / n, y = s.axis[1] / n, z = s.axis[2] / n;
     const double t = s.degrees * M_PI / 180.0, c = std::cos(t), sn = std::sin(t), k = 1 - c;
     const double m[9] = {c + x * x * k,      x * y * k - z * sn, x * z * k + y * sn,
@@ -38,7 +39,8 @@ velGenericPoint apply(const Similarity& s, const velGenericPoint& p) {
     const double v[3] = {p.x, p.y, p.z};
     double out[3];
     for (int i = 0; i < 3; ++i)
-        out[i] = s.scale * (r[3 * i] * v[0] + r[3 * i + 1] * v[1] + r[3 * i + 2] * v[2]) + s.shift[i];
+        out[i] =
+            s.scale * (r[3 * i] * v[0] + r[3 * i + 1] * v[1] + r[3 * i + 2] * v[2]) + s.shift[i];
     return {float(out[0]), float(out[1]), float(out[2])};
 }
 
@@ -78,9 +80,11 @@ void expectMatches(const float* m, const Similarity& s) {
     EXPECT_GT(linearDeterminant(m), 0.0);  // a rotation, never a reflection
 }
 
-const std::vector<velGenericPoint> kTetra = {{0, 0, 0}, {3, 0, 0}, {0, 2, 0}, {0, 0, 1.5f}, {1, 1, 1}};
+const std::vector<velGenericPoint> kTetra = {
+    {0, 0, 0}, {3, 0, 0}, {0, 2, 0}, {0, 0, 1.5f}, {1, 1, 1}};
 const std::vector<velGenericPoint> kTriangle = {{0, 0, 0}, {4, 1, 0}, {1, 3, 2}};
-const std::vector<velGenericPoint> kCoplanar = {{0, 0, 0}, {5, 0, 0}, {0, 0, 5}, {5, 0, 5}, {2, 0, 3}};
+const std::vector<velGenericPoint> kCoplanar = {
+    {0, 0, 0}, {5, 0, 0}, {0, 0, 5}, {5, 0, 5}, {2, 0, 3}};
 
 const Similarity kCases[] = {
     {{1, 0, 0}, 90, 1, {0, 0, 0}},

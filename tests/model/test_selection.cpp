@@ -36,7 +36,7 @@ TEST(Selection, MarksDeleteUndeleteAndReset) {
     mesh.model->vertexFlags[3] = kVertexDeleted;
     selectionDelete(*mesh.model);
     EXPECT_EQ(mesh.deleted(), (Ids{1, 2, 3}));
-    EXPECT_EQ(mesh.selected(), (Ids{1, 2}));  // deleting keeps the selection mark
+    EXPECT_EQ(mesh.selected(), (Ids{1, 2}));   // deleting keeps the selection mark
     EXPECT_EQ(mesh.renderer.modelChanges, 2);  // load and delete
 
     selectionReset(*mesh.model);
@@ -99,11 +99,14 @@ TEST(Selection, GrowMatchesShortestPathsOnAJitteredGrid) {
         auto [d, i] = queue.top();
         queue.pop();
         if (d > dist[i]) continue;
-        for (int32_t e = m.edgePointers[i].first; e < m.edgePointers[i].first + m.edgePointers[i].count; ++e) {
+        for (int32_t e = m.edgePointers[i].first;
+             e < m.edgePointers[i].first + m.edgePointers[i].count; ++e) {
             const VertexRecord &a = m.vertices[i], &b = m.vertices[m.edges[e].to];
-            const double g = std::sqrt(double(a.x - b.x) * (a.x - b.x) + double(a.y - b.y) * (a.y - b.y) +
-                                       double(a.z - b.z) * (a.z - b.z));
-            if (d + g < dist[m.edges[e].to]) queue.push({dist[m.edges[e].to] = d + g, m.edges[e].to});
+            const double g =
+                std::sqrt(double(a.x - b.x) * (a.x - b.x) + double(a.y - b.y) * (a.y - b.y) +
+                          double(a.z - b.z) * (a.z - b.z));
+            if (d + g < dist[m.edges[e].to])
+                queue.push({dist[m.edges[e].to] = d + g, m.edges[e].to});
         }
     }
     for (float radius : {0.7f, 2.3f, 4.1f, 30.0f}) {
@@ -160,7 +163,11 @@ TEST(Selection, WalkEdgeFollowsBoundaryEdgesInOneSweep) {
         Ids expected;
     } cases[] = {
         {"single triangle", {{0, 1, 2}}, {0}, 1, {0, 1, 2}},
-        {"interior edge is not walked, vertex 3 walks on to 2", {{0, 1, 2}, {1, 3, 2}}, {1}, 1, {0, 1, 2, 3}},
+        {"interior edge is not walked, vertex 3 walks on to 2",
+         {{0, 1, 2}, {1, 3, 2}},
+         {1},
+         1,
+         {0, 1, 2, 3}},
         {"more steps change nothing", {{0, 1, 2}, {1, 3, 2}}, {1}, 5, {0, 1, 2, 3}},
         {"step 0 marks nothing", {{0, 1, 2}, {1, 3, 2}}, {1}, 0, {1}},
         {"negative step marks nothing", {{0, 1, 2}}, {0}, -3, {0}},
@@ -207,8 +214,16 @@ TEST(Selection, BoundaryAndComponentReplaceTheWholeMarks) {
 TEST(Selection, DumpComponentsLogsPatchesWithAreaAndLeavesMarks) {
     // Two unit right triangles far apart, an isolated selected vertex, and a selected
     // edge-only pair (no whole face): only the triangles are written.
-    TestMesh mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {50, 0, 0}, {52, 0, 0}, {50, 2, 0},
-                   {9, 9, 9}, {20, 0, 0}, {21, 0, 0}, {20, 1, 0}},
+    TestMesh mesh({{0, 0, 0},
+                   {1, 0, 0},
+                   {0, 1, 0},
+                   {50, 0, 0},
+                   {52, 0, 0},
+                   {50, 2, 0},
+                   {9, 9, 9},
+                   {20, 0, 0},
+                   {21, 0, 0},
+                   {20, 1, 0}},
                   {{0, 1, 2}, {3, 4, 5}, {7, 8, 9}});
     mesh.model->vertices[4].r = 7;
     mesh.model->vertices[4].g = 8;
@@ -220,7 +235,7 @@ TEST(Selection, DumpComponentsLogsPatchesWithAreaAndLeavesMarks) {
     std::vector<std::string> lines;
     for (uint32_t i = 0; i < heldLines(); ++i) lines.push_back(heldLine(i));
     const std::vector<std::string> expected = {
-        "patch 4.50000000 ", "0 0 0 0", "1 0 0 0", "2 0 0 0",
+        "patch 4.50000000 ",  "0 0 0 0", "1 0 0 0", "2 0 0 0",
         "patch 18.00000000 ", "3 0 0 0", "4 7 8 9", "5 0 0 0"};
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(mesh.selected(), (Ids{0, 1, 2, 3, 4, 5, 6, 7, 8}));

@@ -78,8 +78,9 @@ TEST_F(SurvexModel, FirstLegGivesTwoVerticesOneLegFaceAndTwoStations) {
 TEST_F(SurvexModel, AnAppendedCentreLineStartsANewChain) {
     velModel m(&renderer);
     std::string a = make("a.3d", kFirstLeg);
-    std::string b = make("b.3d", "Survex 3D Image File\nv0.01\nsecond\n@0\ndraw 5 5 5\ndraw 6 6 6\n"
-                                 "name c 6 6 6\n");
+    std::string b = make("b.3d",
+                         "Survex 3D Image File\nv0.01\nsecond\n@0\ndraw 5 5 5\ndraw 6 6 6\n"
+                         "name c 6 6 6\n");
     ASSERT_TRUE(m.loadFile(a.c_str(), false, nullptr));
     ASSERT_TRUE(m.loadFile(b.c_str(), true, nullptr));
     EXPECT_EQ(m.fileName, a);
@@ -113,8 +114,9 @@ TEST_F(SurvexModel, FilesThatCannotBeReadLeaveTheModelAsItWas) {
 }
 
 TEST_F(SurvexModel, ABreakInTheItemsKeepsWhatWasReadAndSaysSo) {
-    std::string cut = make("cut.3d", "Survex 3D Image File\nv0.01\nt\n@0\n"
-                                     "move 0 0 0\ndraw 1 0 0\ndraw 2 0 0\nname a 1 0 0\ndraw 3 zero 0\n");
+    std::string cut = make("cut.3d",
+                           "Survex 3D Image File\nv0.01\nt\n@0\n"
+                           "move 0 0 0\ndraw 1 0 0\ndraw 2 0 0\nname a 1 0 0\ndraw 3 zero 0\n");
     velModel m(&renderer);
     EXPECT_FALSE(m.loadFile(cut.c_str(), false, nullptr));
     EXPECT_EQ(std::string(lastError()), "Error while reading file: " + cut + ", error code 4");
@@ -133,7 +135,8 @@ TEST_F(SurvexModel, StationNamesWithBlanksAreJoinedWithDots) {
     ASSERT_TRUE(m.loadFile(path.c_str(), false, nullptr)) << lastError();
     EXPECT_EQ(m.savedPoints.count("X.bh"), 1u);
     EXPECT_EQ(m.savedPoints.count("X.6a"), 1u);
-    for (const auto& [name, p] : m.savedPoints) EXPECT_EQ(name.find(' '), std::string::npos) << name;
+    for (const auto& [name, p] : m.savedPoints)
+        EXPECT_EQ(name.find(' '), std::string::npos) << name;
     EXPECT_EQ(m.faceCount, 9u);  // every D line after its M line is a leg
 }
 

@@ -5,15 +5,15 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
-#include <array>
 #include <fstream>
 #include <map>
 #include <string>
 
-#include "support/SurvexDump.h"
 #include "model/SurvexImage.h"
+#include "support/SurvexDump.h"
 
 namespace {
 
@@ -43,11 +43,14 @@ void expectSame(const CentreLine& ours, const CentreLine& theirs) {
 
 TEST_F(SurvexReader, EveryVersionCavernWritesMatchesDump3d) {
     ASSERT_TRUE(haveSurvex()) << "Survex's cavern and dump3d are needed (Debian package survex)";
-    const std::string sources[] = {kData + "line.svx", kData + "loop.svx", kData + "dowprov/svx/DowProv.svx",
+    const std::string sources[] = {kData + "line.svx", kData + "loop.svx",
+                                   kData + "dowprov/svx/DowProv.svx",
                                    kData + "dowprov/svx/DowCave.svx"};
     for (const std::string& svx : sources) {
         for (int version = 1; version <= 8; ++version) {
-            std::string out = (dir / (fs::path(svx).stem().string() + "_v" + std::to_string(version) + ".3d")).string();
+            std::string out =
+                (dir / (fs::path(svx).stem().string() + "_v" + std::to_string(version) + ".3d"))
+                    .string();
             SCOPED_TRACE(out);
             ASSERT_TRUE(runCavern(svx, out, version));
             expectSame(readWithOurs(out), dumpWithDump3d(out));
@@ -63,7 +66,8 @@ TEST_F(SurvexReader, ErrorRecordsOfVersions3To7AreSkippedAsDump3dDoes) {
             SCOPED_TRACE(std::string(svx) + " v" + std::to_string(version));
             ASSERT_TRUE(runCavern(kData + svx, out, version));
             ASSERT_TRUE(addErrorRecords(out));
-            ASSERT_NE(runCommand("dump3d '" + out + "'").find("ERROR_INFO #legs 3"), std::string::npos);
+            ASSERT_NE(runCommand("dump3d '" + out + "'").find("ERROR_INFO #legs 3"),
+                      std::string::npos);
             expectSame(readWithOurs(out), dumpWithDump3d(out));
         }
     }
@@ -73,7 +77,8 @@ TEST_F(SurvexReader, RareFormsMatchDump3d) {
     ASSERT_TRUE(haveSurvex());
     // Text v0.01 (LF and CRLF), Bv0.01, v2 and v3 from old Survex versions; version 8 with
     // dates and with a '/' separator and a coordinate system.
-    for (const char* name : {"v0.3d", "v0b.3d", "v1.3d", "v2.3d", "v3.3d", "dump3ddate.3d", "separator.3d"}) {
+    for (const char* name :
+         {"v0.3d", "v0b.3d", "v1.3d", "v2.3d", "v3.3d", "dump3ddate.3d", "separator.3d"}) {
         SCOPED_TRACE(name);
         std::string path = kData + "survex-tests/" + name;
         expectSame(readWithOurs(path), dumpWithDump3d(path));
@@ -131,7 +136,8 @@ TEST_F(SurvexReader, CompassExportOfARealCaveHasItsLegs) {
     for (const std::string& s : survey.stations) {
         double x, y, z;
         char name[4096];
-        if (std::sscanf(s.c_str(), "%lf %lf %lf [%4095[^]]", &x, &y, &z, name) == 4) where[name] = {x, y, z};
+        if (std::sscanf(s.c_str(), "%lf %lf %lf [%4095[^]]", &x, &y, &z, name) == 4)
+            where[name] = {x, y, z};
     }
     size_t matched = 0;
     for (const std::string& s : plt.stations) {
@@ -191,14 +197,19 @@ std::string le32(int32_t v) {
 std::string point(int32_t x, int32_t y, int32_t z) { return le32(x) + le32(y) + le32(z); }
 
 TEST_F(SurvexReader, BrokenFilesGiveTheirErrorCodes) {
-    const std::string okV8 = v8("\x0f" + point(0, 0, 0) + std::string(1, '\0') + "\x40\x02" "ab" +
-                                point(100, 0, 0) + std::string("\x82\x02" ".1", 4) + point(100, 0, 0) +
-                                std::string(1, '\0'));
+    const std::string okV8 = v8("\x0f" + point(0, 0, 0) + std::string(1, '\0') +
+                                "\x40\x02"
+                                "ab" +
+                                point(100, 0, 0) +
+                                std::string("\x82\x02"
+                                            ".1",
+                                            4) +
+                                point(100, 0, 0) + std::string(1, '\0'));
     struct Case {
         const char* name;
         std::string bytes;
-        int code;          // 0: reads to the end
-        size_t legsRead;   // before the error
+        int code;         // 0: reads to the end
+        size_t legsRead;  // before the error
     };
     const Case cases[] = {
         {"a good version 8 file", okV8, 0, 1},
@@ -210,14 +221,17 @@ TEST_F(SurvexReader, BrokenFilesGiveTheirErrorCodes) {
         {"header cut short", "Survex 3D Image File\nv8\ntitle\n", ImgBadFormat, 0},
         {"cut inside a point", okV8.substr(0, okV8.size() - 12), ImgBadFormat, 1},
         {"no end mark", okV8.substr(0, okV8.size() - 1), ImgBadFormat, 1},
-        {"label drops more than it has", v8(std::string("\x80\x30", 2) + point(0, 0, 0)), ImgBadFormat, 0},
+        {"label drops more than it has", v8(std::string("\x80\x30", 2) + point(0, 0, 0)),
+         ImgBadFormat, 0},
         {"reserved code", v8("\x05"), ImgBadFormat, 0},
         {"v3 trims more than it has",
          "Survex 3D Image File\nv3\nt\nd\n\x0f" + point(0, 0, 0) + "\x1f", ImgBadFormat, 0},
         {"v3 label longer than the file",
          "Survex 3D Image File\nv3\nt\nd\n\x40\xff" + le32(-1) + "abc", ImgBadFormat, 0},
-        {"text with a word for a number", "Survex 3D Image File\nv0.01\nt\nd\nmove 1 2 x\n", ImgBadFormat, 0},
-        {"text with an unknown keyword", "Survex 3D Image File\nv0.01\nt\nd\nsplurge 1 2 3\n", ImgBadFormat, 0},
+        {"text with a word for a number", "Survex 3D Image File\nv0.01\nt\nd\nmove 1 2 x\n",
+         ImgBadFormat, 0},
+        {"text with an unknown keyword", "Survex 3D Image File\nv0.01\nt\nd\nsplurge 1 2 3\n",
+         ImgBadFormat, 0},
         {"Compass line without a station", "Z 1 2 3 4 5 6\nM 1 2 3\n", ImgBadFormat, 0},
         {"CMAP without its ruler line", "  TITLE\n Old  New\nA1 A1 0 0 0 0 0 0\n", ImgBadFormat, 0},
     };
@@ -237,10 +251,18 @@ TEST_F(SurvexReader, BrokenFilesGiveTheirErrorCodes) {
 TEST_F(SurvexReader, HeaderTitleDateAndNamesAreDecoded) {
     SurvexImage* image = nullptr;
     CentreLine c = readBytes(v8(std::string("\x0f", 1) + point(0, 0, 0) + std::string(1, '\0') +
-                                std::string("\x80\x05" "a.b.c", 7) + point(1, 2, 3) +
-                                std::string("\x80\x31" "d", 3) + point(4, 5, 6) +  // drop 3, add "d"
-                                std::string("\x80\x00\x01\x02" "ef", 6) + point(7, 8, 9) +
-                                std::string(1, '\0')),
+                                std::string("\x80\x05"
+                                            "a.b.c",
+                                            7) +
+                                point(1, 2, 3) +
+                                std::string("\x80\x31"
+                                            "d",
+                                            3) +
+                                point(4, 5, 6) +  // drop 3, add "d"
+                                std::string("\x80\x00\x01\x02"
+                                            "ef",
+                                            6) +
+                                point(7, 8, 9) + std::string(1, '\0')),
                              &image);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->title, "title");
@@ -267,12 +289,9 @@ TEST_F(SurvexReader, DatesOutOfRangeAreNoDates) {
         int64_t seconds;
     } cases[] = {
         {"2002.03.17 23:59:60 GMT", 1016409600},  // a leap second
-        {"2002.03.17 999999999:00:00 GMT", -1},
-        {"2002.03.17 14:2147483647:07 GMT", -1},
-        {"2002.03.17 14:01:-2147483648 GMT", -1},
-        {"2002.03.17 24:00:00 GMT", -1},
-        {"-2147483648.03.17 14:01:07 GMT", -1},
-        {"2147483647.12.31 23:59:59 GMT", -1},
+        {"2002.03.17 999999999:00:00 GMT", -1},   {"2002.03.17 14:2147483647:07 GMT", -1},
+        {"2002.03.17 14:01:-2147483648 GMT", -1}, {"2002.03.17 24:00:00 GMT", -1},
+        {"-2147483648.03.17 14:01:07 GMT", -1},   {"2147483647.12.31 23:59:59 GMT", -1},
         {"2002.02.31 14:01:07 GMT", -1},
     };
     for (const auto& c : cases) {

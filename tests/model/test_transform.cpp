@@ -13,7 +13,8 @@ using P3 = std::array<float, 3>;
 
 P3 toWorld(const float* m, P3 p) {
     P3 out;
-    for (int r = 0; r < 3; ++r) out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+    for (int r = 0; r < 3; ++r)
+        out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
     return out;
 }
 

@@ -17,19 +17,17 @@
 
 namespace jpegtest {
 
-inline std::string dataPath(const std::string& name)
-{
+inline std::string dataPath(const std::string& name) {
     return std::string(VELMO_TEST_DATA) + "/jpeg/" + name;
 }
 
-inline std::vector<uint8_t> readFile(const std::string& path)
-{
+inline std::vector<uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
 }
 
-inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
+inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
@@ -38,16 +36,14 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes
 // ends (suites share theirs across tests, so no single test can remove it).
 struct MadeTempDirs {
     std::vector<std::string> paths;
-    ~MadeTempDirs()
-    {
+    ~MadeTempDirs() {
         std::error_code ignored;
         for (const std::string& p : paths) std::filesystem::remove_all(p, ignored);
     }
 };
 
 // A fresh directory under the test temp dir, one per call.
-inline std::string makeTempDir()
-{
+inline std::string makeTempDir() {
     static MadeTempDirs made;
     std::string pattern = ::testing::TempDir() + "velmo_jpeg_XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
@@ -64,8 +60,7 @@ struct Image {
     std::vector<uint8_t> pixels;
 };
 
-inline Image parsePnm(const std::vector<uint8_t>& b)
-{
+inline Image parsePnm(const std::vector<uint8_t>& b) {
     Image img;
     size_t pos = 0;
     auto token = [&]() {
@@ -97,17 +92,15 @@ inline Image parsePnm(const std::vector<uint8_t>& b)
     return img;
 }
 
-inline void writePnm(const std::string& path, const Image& img)
-{
-    std::string header = std::string(img.channels == 3 ? "P6" : "P5") + "\n" + std::to_string(img.width) + " " +
-                         std::to_string(img.height) + "\n255\n";
+inline void writePnm(const std::string& path, const Image& img) {
+    std::string header = std::string(img.channels == 3 ? "P6" : "P5") + "\n" +
+                         std::to_string(img.width) + " " + std::to_string(img.height) + "\n255\n";
     std::vector<uint8_t> bytes(header.begin(), header.end());
     bytes.insert(bytes.end(), img.pixels.begin(), img.pixels.end());
     writeFile(path, bytes);
 }
 
-inline Image crop(const Image& src, unsigned x0, unsigned y0, unsigned w, unsigned h)
-{
+inline Image crop(const Image& src, unsigned x0, unsigned y0, unsigned w, unsigned h) {
     Image out{w, h, src.channels, {}};
     for (unsigned y = 0; y < h; ++y) {
         const uint8_t* row = src.pixels.data() + (size_t(y0 + y) * src.width + x0) * src.channels;
@@ -116,8 +109,7 @@ inline Image crop(const Image& src, unsigned x0, unsigned y0, unsigned w, unsign
     return out;
 }
 
-inline std::vector<uint8_t> runAndCapture(const std::string& command)
-{
+inline std::vector<uint8_t> runAndCapture(const std::string& command) {
     std::vector<uint8_t> out;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
@@ -129,14 +121,13 @@ inline std::vector<uint8_t> runAndCapture(const std::string& command)
 }
 
 // libjpeg-turbo's own decode (accurate integer IDCT, its default upsampling).
-inline Image djpeg(const std::string& jpegPath)
-{
+inline Image djpeg(const std::string& jpegPath) {
     return parsePnm(runAndCapture("djpeg -dct int -pnm '" + jpegPath + "' 2>/dev/null"));
 }
 
 // Encodes a netpbm file with cjpeg and the given options; returns the JPEG path.
-inline std::string cjpeg(const std::string& pnmPath, const std::string& options, const std::string& outPath)
-{
+inline std::string cjpeg(const std::string& pnmPath, const std::string& options,
+                         const std::string& outPath) {
     std::string cmd = "cjpeg " + options + " -outfile '" + outPath + "' '" + pnmPath + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return outPath;
@@ -147,8 +138,7 @@ struct Difference {
     int maxDiff = 0;  // largest difference of one sample
 };
 
-inline Difference compare(const uint8_t* a, const uint8_t* b, size_t n)
-{
+inline Difference compare(const uint8_t* a, const uint8_t* b, size_t n) {
     Difference d;
     double sq = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -161,8 +151,7 @@ inline Difference compare(const uint8_t* a, const uint8_t* b, size_t n)
 }
 
 // Decodes with our decoder; the image's samples, grey or RGB.
-inline Image decodeOurs(const std::vector<uint8_t>& bytes, int* result = nullptr)
-{
+inline Image decodeOurs(const std::vector<uint8_t>& bytes, int* result = nullptr) {
     auto d = std::make_unique<JpegDecoder>();
     int r = d->decode(bytes.data(), bytes.size());
     if (result) *result = r;

@@ -14,9 +14,8 @@ using namespace jpegtest;
 namespace {
 
 class ImageLoad : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite()
-    {
+protected:
+    static void SetUpTestSuite() {
         dir = makeTempDir();
         Image photo = djpeg(dataPath("leuven_crop.jpg"));
         writePnm(dir + "/photo100x75.ppm", crop(photo, 60, 40, 100, 75));
@@ -24,13 +23,11 @@ class ImageLoad : public ::testing::Test {
         writePnm(dir + "/tall40x150.ppm", crop(photo, 150, 10, 40, 150));
         cjpeg(dir + "/tall40x150.ppm", "-sample 1x1 -quality 80", dir + "/tall40x150.jpg");
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         resetLog();
         setLogLevel(2);
     }
-    static bool logged(const std::string& line)
-    {
+    static bool logged(const std::string& line) {
         for (uint32_t i = 0; i < heldLines(); ++i)
             if (line == heldLine(i)) return true;
         return false;
@@ -40,8 +37,7 @@ class ImageLoad : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ImageLoad, PadsToPowersOfTwoWithAlpha200)
-{
+TEST_F(ImageLoad, PadsToPowersOfTwoWithAlpha200) {
     std::string path = dir + "/photo100x75.jpg";
     Image decoded = decodeOurs(readFile(path));
     ASSERT_EQ(decoded.width, 100u);
@@ -75,8 +71,7 @@ TEST_F(ImageLoad, PadsToPowersOfTwoWithAlpha200)
     }
 }
 
-TEST_F(ImageLoad, FailuresLogTheirReasonAndKeepInfo)
-{
+TEST_F(ImageLoad, FailuresLogTheirReasonAndKeepInfo) {
     writeFile(dir + "/empty.jpg", {});
     writeFile(dir + "/png.jpg", readFile(dataPath("video-001.png")));
     const struct {
@@ -107,8 +102,7 @@ TEST_F(ImageLoad, FailuresLogTheirReasonAndKeepInfo)
     }
 }
 
-TEST_F(ImageLoad, OpensUtf8Names)
-{
+TEST_F(ImageLoad, OpensUtf8Names) {
     std::string path = dir + "/H\xC3\xB6hle \xE2\x80\x93 Bild.jpg";  // "Höhle – Bild.jpg"
     writeFile(path, readFile(dataPath("leuven_crop.jpg")));
     TextureInfo info;
@@ -123,32 +117,34 @@ namespace {
 
 // What a load of the photograph at path must give: its decoded pixels with alpha 200 in
 // the top-left corner of a bufferWidth x bufferHeight buffer, black with alpha 200 around.
-std::vector<uint8_t> expectedTexels(const std::string& path, unsigned bufferWidth, unsigned bufferHeight)
-{
+std::vector<uint8_t> expectedTexels(const std::string& path, unsigned bufferWidth,
+                                    unsigned bufferHeight) {
     const Image decoded = decodeOurs(readFile(path));
     std::vector<uint8_t> texels(size_t(bufferWidth) * bufferHeight * 4, 0);
     for (size_t i = 3; i < texels.size(); i += 4) texels[i] = 200;
     for (unsigned y = 0; y < decoded.height; ++y)
         for (unsigned x = 0; x < decoded.width; ++x)
-            std::memcpy(&texels[(size_t(y) * bufferWidth + x) * 4], &decoded.pixels[(size_t(y) * decoded.width + x) * 3], 3);
+            std::memcpy(&texels[(size_t(y) * bufferWidth + x) * 4],
+                        &decoded.pixels[(size_t(y) * decoded.width + x) * 3], 3);
     return texels;
 }
 
 }  // namespace
 
-TEST_F(ImageLoad, WorkspaceLoadsEachPhotographOfASequenceWhole)
-{
+TEST_F(ImageLoad, WorkspaceLoadsEachPhotographOfASequenceWhole) {
     // Buffer width, height, file size and sampling change from one load to the next,
     // the buffer growing and shrinking; a failed load leaves the last texels alone.
     const std::string leuven = dataPath("leuven_crop.jpg"), small = dir + "/photo100x75.jpg",
-                      tall = dir + "/tall40x150.jpg", broken = dataPath("video-001.q50.420.progressive.jpeg");
+                      tall = dir + "/tall40x150.jpg",
+                      broken = dataPath("video-001.q50.420.progressive.jpeg");
     const struct {
         std::string path;
         bool pad;
         unsigned bufferWidth, bufferHeight;  // 0: the load fails
     } steps[] = {
-        {leuven, true, 256, 256}, {small, true, 128, 128}, {tall, false, 40, 150}, {broken, true, 0, 0},
-        {small, true, 128, 128},  {leuven, false, 237, 175}, {tall, true, 64, 256}, {leuven, true, 256, 256},
+        {leuven, true, 256, 256}, {small, true, 128, 128},  {tall, false, 40, 150},
+        {broken, true, 0, 0},     {small, true, 128, 128},  {leuven, false, 237, 175},
+        {tall, true, 64, 256},    {leuven, true, 256, 256},
     };
     ImageWorkspace workspace;
     const uint8_t* last = nullptr;
@@ -166,9 +162,11 @@ TEST_F(ImageLoad, WorkspaceLoadsEachPhotographOfASequenceWhole)
         ASSERT_NE(texels, nullptr);
         ASSERT_EQ(info.bufferWidth, step.bufferWidth);
         ASSERT_EQ(info.bufferHeight, step.bufferHeight);
-        const std::vector<uint8_t> want = expectedTexels(step.path, step.bufferWidth, step.bufferHeight);
+        const std::vector<uint8_t> want =
+            expectedTexels(step.path, step.bufferWidth, step.bufferHeight);
         for (size_t i = 0; i < want.size(); ++i)
-            ASSERT_EQ(texels[i], want[i]) << "texel " << i / 4 % step.bufferWidth << "," << i / 4 / step.bufferWidth;
+            ASSERT_EQ(texels[i], want[i])
+                << "texel " << i / 4 % step.bufferWidth << "," << i / 4 / step.bufferWidth;
         last = texels;
         lastTexels = want;
     }
@@ -180,8 +178,8 @@ TEST_F(ImageLoad, WorkspaceLoadsEachPhotographOfASequenceWhole)
     EXPECT_EQ(info.bufferWidth, 128u);
 }
 
-TEST(NextPowerOfTwo, SmallestNotBelow)
-{
-    const unsigned cases[][2] = {{0, 1}, {1, 1}, {2, 2}, {3, 4}, {100, 128}, {128, 128}, {129, 256}, {65535, 65536}};
+TEST(NextPowerOfTwo, SmallestNotBelow) {
+    const unsigned cases[][2] = {{0, 1},     {1, 1},     {2, 2},     {3, 4},
+                                 {100, 128}, {128, 128}, {129, 256}, {65535, 65536}};
     for (const auto& c : cases) EXPECT_EQ(nextPowerOfTwo(c[0]), c[1]) << c[0];
 }

@@ -13,8 +13,7 @@ namespace {
 const std::string kTool = std::string(VELMO_BINARY_DIR) + "/app/velmo-jpeg2png";
 }
 
-TEST(Jpeg2Png, WritesTheDecodedPixelsAndReportsResult)
-{
+TEST(Jpeg2Png, WritesTheDecodedPixelsAndReportsResult) {
     std::string dir = makeTempDir();
     const struct {
         const char* name;
@@ -22,10 +21,13 @@ TEST(Jpeg2Png, WritesTheDecodedPixelsAndReportsResult)
     } cases[] = {{"leuven_crop.jpg", LCT_RGB}, {"video-005.gray.q50.2x2.jpeg", LCT_GREY}};
     for (const auto& c : cases) {
         std::string png = dir + "/" + c.name + ".png";
-        std::vector<uint8_t> out = runAndCapture("'" + kTool + "' '" + dataPath(c.name) + "' '" + png + "'");
+        std::vector<uint8_t> out =
+            runAndCapture("'" + kTool + "' '" + dataPath(c.name) + "' '" + png + "'");
         Image ours = decodeOurs(readFile(dataPath(c.name)));
-        std::string expected = "result 0, " + std::to_string(ours.width) + "x" + std::to_string(ours.height);
-        EXPECT_EQ(std::string(out.begin(), out.end()).rfind(expected, 0), 0u) << std::string(out.begin(), out.end());
+        std::string expected =
+            "result 0, " + std::to_string(ours.width) + "x" + std::to_string(ours.height);
+        EXPECT_EQ(std::string(out.begin(), out.end()).rfind(expected, 0), 0u)
+            << std::string(out.begin(), out.end());
         std::vector<unsigned char> pixels;
         unsigned w = 0, h = 0;
         ASSERT_EQ(lodepng::decode(pixels, w, h, png, c.type, 8), 0u) << c.name;
@@ -35,10 +37,10 @@ TEST(Jpeg2Png, WritesTheDecodedPixelsAndReportsResult)
     }
 }
 
-TEST(Jpeg2Png, FailsOnRefusedInput)
-{
+TEST(Jpeg2Png, FailsOnRefusedInput) {
     std::string dir = makeTempDir();
-    std::string cmd = "'" + kTool + "' '" + dataPath("video-001.q50.420.progressive.jpeg") + "' '" + dir + "/x.png'";
+    std::string cmd = "'" + kTool + "' '" + dataPath("video-001.q50.420.progressive.jpeg") + "' '" +
+                      dir + "/x.png'";
     std::vector<uint8_t> out = runAndCapture(cmd);
     EXPECT_EQ(std::string(out.begin(), out.end()).rfind("result 2,", 0), 0u);
     EXPECT_NE(std::system((cmd + " >/dev/null").c_str()), 0);

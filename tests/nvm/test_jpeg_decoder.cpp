@@ -23,12 +23,11 @@ struct Tolerance {
     double minPsnr;
     int maxDiff;
 };
-constexpr Tolerance kFull{45.0, 5};       // no enlargement: IDCT rounding only
-constexpr Tolerance kDoubled{40.0, 24};   // 4:2:0, 4:2:2, 4:4:0: filter shape at edges
+constexpr Tolerance kFull{45.0, 5};         // no enlargement: IDCT rounding only
+constexpr Tolerance kDoubled{40.0, 24};     // 4:2:0, 4:2:2, 4:4:0: filter shape at edges
 constexpr Tolerance kQuadrupled{36.0, 40};  // 4:1:1, 4:1:0: against replicated chroma
 
-void expectCloseToLibjpeg(const std::string& jpegPath, Tolerance tol)
-{
+void expectCloseToLibjpeg(const std::string& jpegPath, Tolerance tol) {
     Image ref = djpeg(jpegPath);
     ASSERT_GT(ref.width, 0u) << "djpeg could not decode " << jpegPath;
     int result = -1;
@@ -43,9 +42,8 @@ void expectCloseToLibjpeg(const std::string& jpegPath, Tolerance tol)
 }
 
 class JpegEncoderVariants : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite()
-    {
+protected:
+    static void SetUpTestSuite() {
         dir = makeTempDir();
         photo = djpeg(dataPath("leuven_crop.jpg"));
         writePnm(dir + "/photo.ppm", photo);
@@ -61,8 +59,7 @@ struct Variant {
 
 }  // namespace
 
-TEST(JpegDecoder, MatchesLibjpegOnRealFiles)
-{
+TEST(JpegDecoder, MatchesLibjpegOnRealFiles) {
     struct Case {
         const char* name;
         Tolerance tol;
@@ -75,16 +72,15 @@ TEST(JpegDecoder, MatchesLibjpegOnRealFiles)
         {"video-001.q50.422.jpeg", kDoubled},
         {"video-001.q50.440.jpeg", kDoubled},
         {"video-001.q50.444.jpeg", kFull},
-        {"video-001.221212.jpeg", kDoubled},       // chroma larger than luma across
-        {"video-005.gray.q50.2x2.jpeg", kFull},    // one component with factors 2x2
+        {"video-001.221212.jpeg", kDoubled},     // chroma larger than luma across
+        {"video-005.gray.q50.2x2.jpeg", kFull},  // one component with factors 2x2
         {"leuven_crop.jpg", kDoubled},
         {"infinite_loop_exif.jpg", kFull},
     };
     for (const Case& c : cases) expectCloseToLibjpeg(dataPath(c.name), c.tol);
 }
 
-TEST(JpegDecoder, MatchesIndependentPngReference)
-{
+TEST(JpegDecoder, MatchesIndependentPngReference) {
     Image ours = decodeOurs(readFile(dataPath("video-001.jpeg")));
     std::vector<unsigned char> png;
     unsigned w = 0, h = 0;
@@ -96,8 +92,7 @@ TEST(JpegDecoder, MatchesIndependentPngReference)
     EXPECT_LE(d.maxDiff, kDoubled.maxDiff);
 }
 
-TEST_F(JpegEncoderVariants, SamplingQualityRestartAndTables)
-{
+TEST_F(JpegEncoderVariants, SamplingQualityRestartAndTables) {
     const Variant variants[] = {
         {"-sample 2x2 -quality 90", kDoubled},
         {"-sample 2x2 -quality 50", kDoubled},
@@ -118,13 +113,13 @@ TEST_F(JpegEncoderVariants, SamplingQualityRestartAndTables)
     int i = 0;
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.options);
-        std::string jpg = cjpeg(dir + "/photo.ppm", v.options, dir + "/v" + std::to_string(i++) + ".jpg");
+        std::string jpg =
+            cjpeg(dir + "/photo.ppm", v.options, dir + "/v" + std::to_string(i++) + ".jpg");
         expectCloseToLibjpeg(jpg, v.tol);
     }
 }
 
-TEST_F(JpegEncoderVariants, SmallAndOddSizes)
-{
+TEST_F(JpegEncoderVariants, SmallAndOddSizes) {
     // Sizes around the MCU and the 3-sample minimum of the chroma filter.
     struct Size {
         unsigned w, h;
@@ -132,10 +127,17 @@ TEST_F(JpegEncoderVariants, SmallAndOddSizes)
         Tolerance tol;
     };
     const Size sizes[] = {
-        {1, 1, "-sample 1x1", kFull},   {7, 5, "-sample 1x1", kFull},   {1, 1, "-grayscale", kFull},
-        {17, 9, "-grayscale", kFull},   {5, 5, "-sample 2x2", kDoubled},    {6, 6, "-sample 2x2", kDoubled},
-        {33, 17, "-sample 2x2", kDoubled},  {5, 3, "-sample 2x1", kDoubled},    {3, 5, "-sample 1x2", kDoubled},
-        {100, 75, "-sample 2x2", kDoubled}, {31, 63, "-sample 1x2 -restart 1", kDoubled},
+        {1, 1, "-sample 1x1", kFull},
+        {7, 5, "-sample 1x1", kFull},
+        {1, 1, "-grayscale", kFull},
+        {17, 9, "-grayscale", kFull},
+        {5, 5, "-sample 2x2", kDoubled},
+        {6, 6, "-sample 2x2", kDoubled},
+        {33, 17, "-sample 2x2", kDoubled},
+        {5, 3, "-sample 2x1", kDoubled},
+        {3, 5, "-sample 1x2", kDoubled},
+        {100, 75, "-sample 2x2", kDoubled},
+        {31, 63, "-sample 1x2 -restart 1", kDoubled},
     };
     for (const Size& s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + " " + s.options);
@@ -145,12 +147,12 @@ TEST_F(JpegEncoderVariants, SmallAndOddSizes)
     }
 }
 
-TEST_F(JpegEncoderVariants, SubsampledChromaBelowThreeSamplesIsUnsupported)
-{
+TEST_F(JpegEncoderVariants, SubsampledChromaBelowThreeSamplesIsUnsupported) {
     const struct {
         unsigned w, h;
         const char* options;
-    } cases[] = {{4, 4, "-sample 2x2"}, {4, 9, "-sample 2x1"}, {9, 4, "-sample 1x2"}, {2, 2, "-sample 2x2"}};
+    } cases[] = {
+        {4, 4, "-sample 2x2"}, {4, 9, "-sample 2x1"}, {9, 4, "-sample 1x2"}, {2, 2, "-sample 2x2"}};
     for (const auto& c : cases) {
         std::string name = dir + "/tiny" + std::to_string(c.w) + "x" + std::to_string(c.h);
         writePnm(name + ".ppm", crop(photo, 0, 0, c.w, c.h));
@@ -163,8 +165,7 @@ TEST_F(JpegEncoderVariants, SubsampledChromaBelowThreeSamplesIsUnsupported)
 namespace {
 
 // Offset of the 0xFF of the first header segment with this marker, or npos.
-size_t segmentOffset(const std::vector<uint8_t>& b, uint8_t marker)
-{
+size_t segmentOffset(const std::vector<uint8_t>& b, uint8_t marker) {
     size_t pos = 2;
     while (pos + 4 <= b.size() && b[pos] == 0xFF) {
         if (b[pos + 1] == marker) return pos;
@@ -182,8 +183,7 @@ struct Forgery {
     int expected;
 };
 
-int decodeResult(const std::vector<uint8_t>& bytes)
-{
+int decodeResult(const std::vector<uint8_t>& bytes) {
     int result = -1;
     decodeOurs(bytes, &result);
     return result;
@@ -191,8 +191,7 @@ int decodeResult(const std::vector<uint8_t>& bytes)
 
 }  // namespace
 
-TEST(JpegDecoder, RefusesForgedHeaders)
-{
+TEST(JpegDecoder, RefusesForgedHeaders) {
     // video-001.q50.420.jpeg: SOF0 150x103, components 1 (2x2), 2, 3 (1x1); one scan.
     const std::vector<uint8_t> base = readFile(dataPath("video-001.q50.420.jpeg"));
     ASSERT_EQ(decodeResult(base), jpegOk);
@@ -233,8 +232,7 @@ TEST(JpegDecoder, RefusesForgedHeaders)
     }
 }
 
-TEST(JpegDecoder, RefusesWhatIsNotABaselineImage)
-{
+TEST(JpegDecoder, RefusesWhatIsNotABaselineImage) {
     const std::vector<uint8_t> good = readFile(dataPath("video-001.q50.420.jpeg"));
     size_t sos = segmentOffset(good, 0xDA);
     auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + long(n)); };
@@ -267,8 +265,7 @@ TEST(JpegDecoder, RefusesWhatIsNotABaselineImage)
     for (const auto& c : cases) EXPECT_EQ(decodeResult(c.bytes), c.expected) << c.what;
 }
 
-TEST(JpegDecoder, DataEndsWithoutEndOfImageOrBeforeIt)
-{
+TEST(JpegDecoder, DataEndsWithoutEndOfImageOrBeforeIt) {
     // The scan is complete without its end-of-image marker, and nothing after the
     // scan is read.
     const std::vector<uint8_t> good = readFile(dataPath("video-001.q50.444.jpeg"));
@@ -284,8 +281,7 @@ TEST(JpegDecoder, DataEndsWithoutEndOfImageOrBeforeIt)
     }
 }
 
-TEST(JpegDecoder, PixelLimitRefusesLargeFrames)
-{
+TEST(JpegDecoder, PixelLimitRefusesLargeFrames) {
     const std::vector<uint8_t> b = readFile(dataPath("video-001.q50.420.jpeg"));
     auto d = std::make_unique<JpegDecoder>();
     d->maxPixels = 150 * 103 - 1;
@@ -294,15 +290,15 @@ TEST(JpegDecoder, PixelLimitRefusesLargeFrames)
     EXPECT_EQ(d->decode(b.data(), b.size()), jpegOk);
 }
 
-TEST_F(JpegEncoderVariants, RefusesArithmeticCodingAndDamagedRestarts)
-{
+TEST_F(JpegEncoderVariants, RefusesArithmeticCodingAndDamagedRestarts) {
     int result = -1;
     decodeOurs(readFile(cjpeg(dir + "/photo.ppm", "-arithmetic", dir + "/arith.jpg")), &result);
     EXPECT_EQ(result, jpegUnsupported);
     decodeOurs(readFile(cjpeg(dir + "/photo.ppm", "-progressive", dir + "/prog.jpg")), &result);
     EXPECT_EQ(result, jpegUnsupported);
 
-    std::vector<uint8_t> b = readFile(cjpeg(dir + "/photo.ppm", "-sample 2x2 -restart 2B", dir + "/rst.jpg"));
+    std::vector<uint8_t> b =
+        readFile(cjpeg(dir + "/photo.ppm", "-sample 2x2 -restart 2B", dir + "/rst.jpg"));
     decodeOurs(b, &result);
     ASSERT_EQ(result, jpegOk);
     // The markers must count 0..7 in turn; change the third one.
@@ -319,8 +315,7 @@ TEST_F(JpegEncoderVariants, RefusesArithmeticCodingAndDamagedRestarts)
     EXPECT_EQ(result, jpegSyntaxError);
 }
 
-TEST(JpegDecoder, ReleasesThroughItsAllocatorAndSurvivesFailingOnes)
-{
+TEST(JpegDecoder, ReleasesThroughItsAllocatorAndSurvivesFailingOnes) {
     static int live = 0, calls = 0, failAt = -1;
     auto alloc = [](size_t n) -> void* {
         if (calls++ == failAt) return nullptr;
@@ -358,8 +353,7 @@ struct GuardedRows final : JpegRgbaTarget {
     std::vector<uint8_t> bytes;
     size_t stride = 0;
     bool asked = false;
-    uint8_t* rows(unsigned width, unsigned height, size_t& rowBytes) override
-    {
+    uint8_t* rows(unsigned width, unsigned height, size_t& rowBytes) override {
         asked = true;
         stride = rowBytes = size_t(width) * 4 + 4;
         bytes.assign(stride * height, kGuard);
@@ -369,8 +363,7 @@ struct GuardedRows final : JpegRgbaTarget {
 
 }  // namespace
 
-TEST(JpegDecoder, RecyclingDecoderGivesEachImageOfASequenceAsAFreshOneDoes)
-{
+TEST(JpegDecoder, RecyclingDecoderGivesEachImageOfASequenceAsAFreshOneDoes) {
     static int live = 0, calls = 0;
     auto alloc = [](size_t n) -> void* {
         ++calls;
@@ -387,9 +380,14 @@ TEST(JpegDecoder, RecyclingDecoderGivesEachImageOfASequenceAsAFreshOneDoes)
     d->recycleBlocks = true;
     // Sizes and samplings change from one image to the next, with a grey image and a
     // refused one in between; kept blocks of every size get handed out again.
-    const char* names[] = {"leuven_crop.jpg",          "video-001.q50.420.jpeg", "video-005.gray.q50.2x2.jpeg",
-                           "video-001.q50.444.jpeg",   "video-001.q50.420.progressive.jpeg",
-                           "video-001.q50.411.jpeg",   "leuven_crop.jpg",        "video-001.221212.jpeg"};
+    const char* names[] = {"leuven_crop.jpg",
+                           "video-001.q50.420.jpeg",
+                           "video-005.gray.q50.2x2.jpeg",
+                           "video-001.q50.444.jpeg",
+                           "video-001.q50.420.progressive.jpeg",
+                           "video-001.q50.411.jpeg",
+                           "leuven_crop.jpg",
+                           "video-001.221212.jpeg"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> b = readFile(dataPath(name));
@@ -415,7 +413,8 @@ TEST(JpegDecoder, RecyclingDecoderGivesEachImageOfASequenceAsAFreshOneDoes)
                 ASSERT_EQ(std::memcmp(row + 4 * x, w, 3), 0) << x << "," << y;
                 ASSERT_EQ(row[4 * x + 3], 77);
             }
-            for (size_t i = size_t(want.width) * 4; i < rows.stride; ++i) ASSERT_EQ(row[i], GuardedRows::kGuard);
+            for (size_t i = size_t(want.width) * 4; i < rows.stride; ++i)
+                ASSERT_EQ(row[i], GuardedRows::kGuard);
         }
     }
     // The same image again takes nothing new from the allocator.

@@ -12,8 +12,7 @@
 namespace {
 
 // Straight from the definition of the transform, in doubles.
-void referenceIdct(const int32_t* coef, double* out)
-{
+void referenceIdct(const int32_t* coef, double* out) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             double s = 0;
@@ -29,8 +28,7 @@ void referenceIdct(const int32_t* coef, double* out)
 
 }  // namespace
 
-TEST(JpegIdct, FollowsTheTransformWithinRounding)
-{
+TEST(JpegIdct, FollowsTheTransformWithinRounding) {
     std::mt19937 rng(7);
     // Sparse blocks like real data (few, mostly low-frequency coefficients), dense
     // random ones, DC only, and extremes that must clamp.
@@ -57,17 +55,18 @@ TEST(JpegIdct, FollowsTheTransformWithinRounding)
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 double w = std::clamp(want[8 * y + x], 0.0, 255.0);
-                ASSERT_LE(std::abs(got[10 * y + x] - w), 1.5) << "trial " << trial << " at " << x << "," << y;
+                ASSERT_LE(std::abs(got[10 * y + x] - w), 1.5)
+                    << "trial " << trial << " at " << x << "," << y;
             }
     }
 }
 
-TEST(JpegResample, DoublingKeepsFlatsAndInterpolatesRamps)
-{
+TEST(JpegResample, DoublingKeepsFlatsAndInterpolatesRamps) {
     // A flat plane stays flat; inside a ramp the outputs sit a quarter step from the
     // samples; a hard edge overshoots and is clamped; the output may stop early.
     const unsigned n = 6;
-    const std::vector<uint8_t> flat(n, 77), ramp = {20, 30, 40, 50, 60, 70}, edge = {0, 0, 0, 255, 255, 255};
+    const std::vector<uint8_t> flat(n, 77), ramp = {20, 30, 40, 50, 60, 70},
+                                            edge = {0, 0, 0, 255, 255, 255};
     struct Case {
         const std::vector<uint8_t>* src;
         unsigned outCount;
@@ -98,13 +97,12 @@ TEST(JpegResample, DoublingKeepsFlatsAndInterpolatesRamps)
     }
 }
 
-TEST(JpegColor, ConvertsFullRangeYCbCr)
-{
+TEST(JpegColor, ConvertsFullRangeYCbCr) {
     const struct {
         uint8_t y, cb, cr, r, g, b;
     } cases[] = {
-        {128, 128, 128, 128, 128, 128}, {0, 128, 128, 0, 0, 0},      {255, 128, 128, 255, 255, 255},
-        {76, 85, 255, 254, 0, 0},       {150, 44, 21, 0, 255, 1},    {29, 255, 107, 0, 0, 254},
+        {128, 128, 128, 128, 128, 128}, {0, 128, 128, 0, 0, 0},   {255, 128, 128, 255, 255, 255},
+        {76, 85, 255, 254, 0, 0},       {150, 44, 21, 0, 255, 1}, {29, 255, 107, 0, 0, 254},
         {255, 0, 255, 255, 208, 28},    {0, 255, 0, 0, 48, 225},
     };
     for (const auto& c : cases) {

@@ -99,7 +99,8 @@ TEST_F(NvmReader, ColmapFileMatchesColmapsOwnModel) {
         for (unsigned i = 0; i < camera->projCount; ++i) {
             const NvmMeasurement& m = nvm.measurements[nvm.camProjs[camera->projFirst + i]];
             bool found = false;
-            for (auto [x, y] : image.seen) found |= std::fabs(x - m.x) < 0.01 && std::fabs(y - m.y) < 0.01;
+            for (auto [x, y] : image.seen)
+                found |= std::fabs(x - m.x) < 0.01 && std::fabs(y - m.y) < 0.01;
             EXPECT_TRUE(found) << image.name << " measurement " << i;
         }
     }
@@ -169,7 +170,8 @@ TEST_F(NvmReader, RotationFromQuaternionAndItsInverse) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             float product = 0;
-            for (int k = 0; k < 4; ++k) product += at(turn.rotation, r, k) * at(turn.inverseRotation, k, c);
+            for (int k = 0; k < 4; ++k)
+                product += at(turn.rotation, r, k) * at(turn.inverseRotation, k, c);
             EXPECT_NEAR(product, r == c ? 1 : 0, 1e-6);
         }
 }
@@ -181,9 +183,10 @@ TEST_F(NvmReader, ZeroQuaternionKeepsRAsItsInverse) {
 }
 
 TEST_F(NvmReader, LaterReconstructionsAreReachedByIndex) {
-    const std::string two = "NVM_V3\n\n1\na.jpg 1 1 0 0 0 0 0 0\n1\n0 0 0 0 0 0 0\n\n"
-                            "2\nb.jpg 1 1 0 0 0 0 0 0\nc.jpg 1 1 0 0 0 0 0 0\n"
-                            "1\n5 5 5 1 1 1 1 1 0 3 3\n";
+    const std::string two =
+        "NVM_V3\n\n1\na.jpg 1 1 0 0 0 0 0 0\n1\n0 0 0 0 0 0 0\n\n"
+        "2\nb.jpg 1 1 0 0 0 0 0 0\nc.jpg 1 1 0 0 0 0 0 0\n"
+        "1\n5 5 5 1 1 1 1 1 0 3 3\n";
     ASSERT_EQ(loadText(two, 1), "");
     EXPECT_EQ(nvm.count, 2u);
     EXPECT_EQ(nvm.cameras[0].fileName, "b.jpg");
@@ -222,17 +225,27 @@ TEST_F(NvmReader, RefusedFilesSayWhyAndKeepNothing) {
         {"NVM_V3\n1\n" + cam, "Premature end of file while reading point count"},
         {"NVM_V3\n1\n" + cam + "1;\n", "Bogus data past point count (;)"},
         {"NVM_V3\n1\n" + cam + "10000001\n", "Suspicious point count (10000001)"},
-        {"NVM_V3\n1\n" + cam + "2\n" + pt + "0\n", "Premature end of file while reading point information (1)"},
-        {"NVM_V3\n1\n" + cam + "1\n0 0 0 1 2 3\n", "Incomprehensible point data - cannot get measurement count (0)"},
-        {"NVM_V3\n1\n" + cam + "1\n0 0 inf 1 2 3 0\n", "Incomprehensible point data - cannot get measurement count (0)"},
-        {"NVM_V3\n1\n" + cam + "1\n" + pt + "2 0 0 1 1\n", "Incomprehensible point data - cannot retrieve all measurements (0)"},
-        {"NVM_V3\n1\n" + cam + "1\n" + pt + "1 0 0 1 x\n", "Incomprehensible point data - cannot retrieve all measurements (0)"},
-        {"NVM_V3\n1\n" + cam + "1\n" + pt + "4000000000 0 0 1 1\n", "Incomprehensible point data - cannot retrieve all measurements (0)"},
-        {"NVM_V3\n1\n" + cam + "1\n" + pt + "1 1 0 1 1\n", "Incomprehensible point data - camera index out of range (0)"},
-        {"NVM_V3\n1\n" + cam + "1\n" + pt + "1 -1 0 1 1\n", "Incomprehensible point data - camera index out of range (0)"},
-        {"NVM_V3\n1\n" + cam + "1\n" + pt + "1 0x100000000 0 1 1\n", "Incomprehensible point data - camera index out of range (0)"},
+        {"NVM_V3\n1\n" + cam + "2\n" + pt + "0\n",
+         "Premature end of file while reading point information (1)"},
+        {"NVM_V3\n1\n" + cam + "1\n0 0 0 1 2 3\n",
+         "Incomprehensible point data - cannot get measurement count (0)"},
+        {"NVM_V3\n1\n" + cam + "1\n0 0 inf 1 2 3 0\n",
+         "Incomprehensible point data - cannot get measurement count (0)"},
+        {"NVM_V3\n1\n" + cam + "1\n" + pt + "2 0 0 1 1\n",
+         "Incomprehensible point data - cannot retrieve all measurements (0)"},
+        {"NVM_V3\n1\n" + cam + "1\n" + pt + "1 0 0 1 x\n",
+         "Incomprehensible point data - cannot retrieve all measurements (0)"},
+        {"NVM_V3\n1\n" + cam + "1\n" + pt + "4000000000 0 0 1 1\n",
+         "Incomprehensible point data - cannot retrieve all measurements (0)"},
+        {"NVM_V3\n1\n" + cam + "1\n" + pt + "1 1 0 1 1\n",
+         "Incomprehensible point data - camera index out of range (0)"},
+        {"NVM_V3\n1\n" + cam + "1\n" + pt + "1 -1 0 1 1\n",
+         "Incomprehensible point data - camera index out of range (0)"},
+        {"NVM_V3\n1\n" + cam + "1\n" + pt + "1 0x100000000 0 1 1\n",
+         "Incomprehensible point data - camera index out of range (0)"},
         {"NVM_V3\n1\n" + std::string(2048, 'a') + "\n", "Line longer than 2047 characters (3)"},
-        {"NVM_V3\r1\rc.jpg 1 1 0 0 0 0 0 0\r1\r0 0 0 0 0 0 0\r", "Carriage return without line feed in line (1)"},
+        {"NVM_V3\r1\rc.jpg 1 1 0 0 0 0 0 0\r1\r0 0 0 0 0 0 0\r",
+         "Carriage return without line feed in line (1)"},
         {"NVM_V3\n1\n" + std::string("c.jpg 1 1 0\0 0 0 0 0 0\n", 24), "NUL byte in line (3)"},
     };
     for (const auto& [text, message] : cases) {
@@ -257,7 +270,8 @@ TEST_F(NvmReader, BlanksAndLineEndsAreNotData) {
 
 TEST_F(NvmReader, MissingFileAndFolderAreRefusedWhenOpened) {
     EXPECT_FALSE(loadNvm(nvm, (dir.path / "none.nvm").c_str(), 0));
-    EXPECT_EQ(std::string(lastError()), "Cannot open " + (dir.path / "none.nvm").string() + ": No such file or directory");
+    EXPECT_EQ(std::string(lastError()),
+              "Cannot open " + (dir.path / "none.nvm").string() + ": No such file or directory");
     EXPECT_FALSE(loadNvm(nvm, dir.path.c_str(), 0));
     EXPECT_EQ(std::string(lastError()), "Cannot open " + dir.path.string() + ": Is a directory");
 }
@@ -281,7 +295,8 @@ TEST_F(NvmReader, LargeFileReadsEveryMeasurement) {
     text += std::to_string(points) + "\n";
     for (int p = 0; p < points; ++p) {
         text += std::to_string(p) + " 0 0 1 2 3 3";
-        for (int c = 0; c < 3; ++c) text += " " + std::to_string(c) + " 7 " + std::to_string(p) + " 1.5";
+        for (int c = 0; c < 3; ++c)
+            text += " " + std::to_string(c) + " 7 " + std::to_string(p) + " 1.5";
         text += "\n";
     }
     ASSERT_EQ(loadText(text), "");

@@ -10,8 +10,8 @@
 #include "render/HeadlessContext.h"
 
 using rendertest::Image;
-using rendertest::RenderTest;
 using rendertest::makeModel;
+using rendertest::RenderTest;
 using rendertest::vertex;
 
 namespace {
@@ -53,7 +53,8 @@ TEST_F(Capture, IsAnUprightRgbaPngOfTheDrawable) {
 TEST_F(Capture, UnwritablePathLogsTheEncoderTextAndFails) {
     renderer().drawFrame(models);
     EXPECT_FALSE(renderer().capture("/nonexistent-velmo-folder/shot.png"));
-    const std::string expected = std::string("Unable to save screenshot: ") + lodepng_error_text(79);
+    const std::string expected =
+        std::string("Unable to save screenshot: ") + lodepng_error_text(79);
     EXPECT_EQ(lastError(), expected);
     ASSERT_GT(heldLines(), 0u);
     EXPECT_EQ(std::string(heldLine(heldLines() - 1)), expected);
@@ -87,7 +88,8 @@ TEST(HeadlessContextLife, SeveralContextsComeAndGo) {
     }
     ASSERT_TRUE(a->makeCurrent());
     EXPECT_EQ(a->width(), 64u);
-    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER),
+              static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
 }
 
 // The command-line program's wiring: renderer first, then the Engine and the command
@@ -110,7 +112,8 @@ struct HeadlessEngine {
 TEST(HeadlessCommands, CameraCaptureDrawsTheCurrentState) {
     HeadlessEngine h;
     ASSERT_NE(h.renderer, nullptr) << lastError();
-    const std::filesystem::path dir = std::filesystem::path(VELMO_BINARY_DIR) / "render-test-output";
+    const std::filesystem::path dir =
+        std::filesystem::path(VELMO_BINARY_DIR) / "render-test-output";
     std::filesystem::create_directories(dir);
     const std::string off = (dir / "triangle.off").string();
     std::ofstream(off) << "OFF\n3 1 0\n-20 -1 -20\n20 -1 -20\n0 -1 20\n3 0 1 2\n";

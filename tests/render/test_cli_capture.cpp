@@ -39,10 +39,12 @@ TEST(CliCapture, SizeOptionAndCurrentStateReachThePicture) {
                           "3 0 1 2\n3 0 2 3\n";
     const fs::path shot = outputDir() / "square.png";
     fs::remove(shot);
-    ASSERT_EQ(runCli("square", "--size 200x100 -c 'model load color 0 0 250 255 from " + off.string() +
-                     "' -c 'view switch plan' -c 'view zoom plan set-to 20' -c 'camera capture " +
-                     shot.string() + "'"),
-              0)
+    ASSERT_EQ(
+        runCli("square",
+               "--size 200x100 -c 'model load color 0 0 250 255 from " + off.string() +
+                   "' -c 'view switch plan' -c 'view zoom plan set-to 20' -c 'camera capture " +
+                   shot.string() + "'"),
+        0)
         << readText(outputDir() / "square.err");
     std::vector<unsigned char> rgba;
     unsigned w = 0, h = 0;
@@ -59,14 +61,15 @@ TEST(CliCapture, DefaultSizeAndAFailedWriteSaySo) {
     const fs::path shot = outputDir() / "default.png";
     fs::remove(shot);
     ASSERT_EQ(runCli("default", "-c 'camera capture " + shot.string() +
-                     "' -c 'camera capture /nonexistent-velmo-folder/x.png'"),
+                                    "' -c 'camera capture /nonexistent-velmo-folder/x.png'"),
               0);
     std::vector<unsigned char> rgba;
     unsigned w = 0, h = 0;
     ASSERT_EQ(lodepng::decode(rgba, w, h, shot.string()), 0u);
     EXPECT_EQ(w, 640u);
     EXPECT_EQ(h, 480u);
-    EXPECT_NE(readText(outputDir() / "default.out").find("Cannot save screenshot"), std::string::npos);
+    EXPECT_NE(readText(outputDir() / "default.out").find("Cannot save screenshot"),
+              std::string::npos);
     EXPECT_NE(readText(outputDir() / "default.err").find("Unable to save screenshot: "),
               std::string::npos);
 }

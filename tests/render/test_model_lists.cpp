@@ -4,15 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <memory>
+#include <tuple>
 
 #include "render/DecimationRandom.h"
 #include "render/GlHeaders.h"
 
 using rendertest::Image;
-using rendertest::RenderTest;
 using rendertest::makeModel;
+using rendertest::RenderTest;
 using rendertest::vertex;
 
 namespace {
@@ -47,15 +47,17 @@ protected:
     std::unique_ptr<velModel> pointGrid(unsigned columns, unsigned rows) {
         std::vector<VertexRecord> v;
         for (unsigned j = 0; j < rows; ++j) {
-            for (unsigned i = 0; i < columns; ++i) v.push_back(atPixel(20 + i, 255 + j, 10, 200, 90));
+            for (unsigned i = 0; i < columns; ++i)
+                v.push_back(atPixel(20 + i, 255 + j, 10, 200, 90));
         }
         return makeModel(renderer(), v);
     }
 };
 
 TEST_F(ModelLists, PointsTakeTheirColoursSelectedAreYellowDeletedAreGone) {
-    models.push_back(makeModel(renderer(), {atPixel(100, 300, 10, 20, 30), atPixel(110, 300, 40, 50, 60),
-                                            atPixel(120, 300, 70, 80, 90)}));
+    models.push_back(
+        makeModel(renderer(), {atPixel(100, 300, 10, 20, 30), atPixel(110, 300, 40, 50, 60),
+                               atPixel(120, 300, 70, 80, 90)}));
     velModel& m = *models[0];
     Image image = draw("points");
     EXPECT_TRUE(image.is(100, 479 - 300, 10, 20, 30));
@@ -153,7 +155,8 @@ TEST_F(ModelLists, DecimationKeepsAStableHalvingSubset) {
     const Image after = draw("decimate-after");
     EXPECT_EQ(after.count(10, 200, 90), before.count(10, 200, 90) - (firstKept ? 1 : 0));
     EXPECT_TRUE(after.black(20, 479 - 255));
-    EXPECT_EQ(after.count(10, 200, 90, 21, 0, 640, 480), before.count(10, 200, 90, 21, 0, 640, 480));
+    EXPECT_EQ(after.count(10, 200, 90, 21, 0, 640, 480),
+              before.count(10, 200, 90, 21, 0, 640, 480));
 }
 
 TEST_F(ModelLists, DecimationThinsFacesToo) {
@@ -193,7 +196,8 @@ TEST_F(ModelLists, FittedPlaneIsAPatchOfBluePointsWithANormal) {
     const int inside = image.count(0, 0, 255, 320 - 32, 240 - 32, 320 + 32, 240 + 32);
     EXPECT_GT(inside, 1500);
     EXPECT_EQ(image.count(0, 0, 255), inside);
-    EXPECT_GT(image.count(0, 0, 255, 320 - 32, 240 - 32, 320, 240), 300);  // spread over all four quarters
+    EXPECT_GT(image.count(0, 0, 255, 320 - 32, 240 - 32, 320, 240),
+              300);  // spread over all four quarters
     EXPECT_GT(image.count(0, 0, 255, 320, 240, 320 + 32, 240 + 32), 300);
     // The same patch after a recompile.
     renderer().planeChanged(models[0].get());

@@ -102,8 +102,8 @@ TEST(NvmCliCapture, CameraViewShowsThePhotographWithEveryMeasuredFeature) {
     const Reconstruction rec;
     ASSERT_EQ(rec.nvm.cameras.size(), 2u);
     const std::vector<uint8_t> shot =
-        capture("camera-view", {kLoad, "model 0 nvm camera 0 set-active", "model 0 nvm show planar-points",
-                                "view switch nvmcam"});
+        capture("camera-view", {kLoad, "model 0 nvm camera 0 set-active",
+                                "model 0 nvm show planar-points", "view switch nvmcam"});
     // Every feature carries a '+' centred on its measured pixel.
     const auto features = rec.measured(0);
     ASSERT_GT(features.size(), 250u);
@@ -125,10 +125,13 @@ TEST(NvmCliCapture, CameraViewShowsThePhotographWithEveryMeasuredFeature) {
         for (int c = 0; c < kW; ++c) {
             const uint8_t* p = pixel(shot, c, r);
             if (isMark(p)) continue;
-            const uint8_t* q = photo.get() + (static_cast<size_t>(r) * kW + static_cast<size_t>(c)) * 4;
+            const uint8_t* q =
+                photo.get() + (static_cast<size_t>(r) * kW + static_cast<size_t>(c)) * 4;
             ++compared;
             differing += (std::abs(p[0] - q[0]) > 2 || std::abs(p[1] - q[1]) > 2 ||
-                          std::abs(p[2] - q[2]) > 2) ? 1 : 0;
+                          std::abs(p[2] - q[2]) > 2)
+                             ? 1
+                             : 0;
         }
     }
     EXPECT_GT(compared, kW * kH / 2);
@@ -156,7 +159,8 @@ TEST(NvmCliCapture, SparsePointsSeenFromTheCameraFallOnTheirMeasurements) {
         const int ur = static_cast<int>(std::lround(kH / 2.0 + (y - kH / 2.0) * s));
         upright += anyNear(shot, uc, ur, 2, notBlack) ? 1 : 0;
     }
-    EXPECT_GT(found, static_cast<int>(features.size() * 95 / 100)) << found << " of " << features.size();
+    EXPECT_GT(found, static_cast<int>(features.size() * 95 / 100))
+        << found << " of " << features.size();
     EXPECT_LT(upright, static_cast<int>(features.size() / 4));
 }
 
@@ -164,9 +168,9 @@ TEST(NvmCliCapture, MatchStepPutsTheMarkerOnItsFeature) {
     // `show next-match` moves the marker onto the 3-D point of the highlighted
     // measurement; the camera view projects it through the camera (f, R, C) and must
     // land within a few pixels of where the feature was measured (magenta).
-    const std::vector<uint8_t> shot =
-        capture("next-match", {kLoad, "model 0 nvm camera 0 set-active", "model 0 nvm show planar-points",
-                               "model 0 nvm show next-match", "view switch nvmcam"});
+    const std::vector<uint8_t> shot = capture(
+        "next-match", {kLoad, "model 0 nvm camera 0 set-active", "model 0 nvm show planar-points",
+                       "model 0 nvm show next-match", "view switch nvmcam"});
     double gx = 0, gy = 0, mx = 0, my = 0;
     int greens = 0, magentas = 0;
     for (int r = 0; r < kH; ++r) {

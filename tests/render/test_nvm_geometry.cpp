@@ -30,12 +30,11 @@ TEST(TexelReduction, KeepsEveryNthTexelAndRowPackedAtTheStart) {
         unsigned w, h, limit, wantW, wantH, stepX, stepY;
     };
     const Case cases[] = {
-        {16, 8, 8, 8, 8, 2, 1},    // a wide buffer: only the rows shrink
-        {8, 32, 8, 8, 8, 1, 4},    // a tall one: only the row count
-        {64, 32, 16, 16, 16, 4, 2},
-        {16, 8, 0, 16, 8, 1, 1},   // no limit known
-        {16, 8, 16, 16, 8, 1, 1},  // fits already
-        {16, 8, 6, 6, 6, 2, 1},    // a limit that is no power of two: step 16 / 6 = 2
+        {16, 8, 8, 8, 8, 2, 1},                               // a wide buffer: only the rows shrink
+        {8, 32, 8, 8, 8, 1, 4},                               // a tall one: only the row count
+        {64, 32, 16, 16, 16, 4, 2}, {16, 8, 0, 16, 8, 1, 1},  // no limit known
+        {16, 8, 16, 16, 8, 1, 1},                             // fits already
+        {16, 8, 6, 6, 6, 2, 1},  // a limit that is no power of two: step 16 / 6 = 2
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> t = numberedTexels(c.w, c.h);
@@ -81,10 +80,10 @@ TEST(NvmGeometry, NormalisedPositionsRunFromTopLeftToBottomRight) {
 // A camera at (10, 0, 0) looking along +x, its x axis along world +z and its y axis
 // (down in the photograph) along world -y.
 constexpr float kCentre[3] = {10, 0, 0};
-constexpr float kRotation[16] = {0, 0, 1, 0,   // column 0
+constexpr float kRotation[16] = {0, 0,  1, 0,  // column 0
                                  0, -1, 0, 0,  // column 1
-                                 1, 0, 0, 0,   // column 2
-                                 0, 0, 0, 1};
+                                 1, 0,  0, 0,  // column 2
+                                 0, 0,  0, 1};
 
 TEST(NvmGeometry, CameraFrameToModelUsesTheTransposedRotation) {
     const CameraPose pose{kCentre, kRotation};

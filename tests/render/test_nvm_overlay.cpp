@@ -40,8 +40,8 @@ void writePhoto(const fs::path& jpeg, unsigned w, unsigned h, const Rgb* quarter
         }
     }
     out.close();
-    const std::string command = "cjpeg -quality 95 -sample 1x1 -outfile '" + jpeg.string() +
-                                "' '" + ppm.string() + "'";
+    const std::string command =
+        "cjpeg -quality 95 -sample 1x1 -outfile '" + jpeg.string() + "' '" + ppm.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 

@@ -68,10 +68,10 @@ TEST(ScaleBar, ShowsAPowerOfTenOfWorldUnits) {
     const struct {
         float zoom, length;
     } cases[] = {
-        {3.0f, 1.0f / 3.0f}, {0.5f, 0.2f},  {100.0f, 0.1f}, {1.0f, 1.0f},
-        {20.0f, 0.05f}, {0.02f, 0.5f},       {-3.0f, 1.0f / 3.0f},
-        {1e30f, 0.1f},  // tiny: many steps up, still ends
-        {0.0f, 0.0f},        {inf, 0.0f},   {std::nanf(""), 0.0f},
+        {3.0f, 1.0f / 3.0f},  {0.5f, 0.2f},   {100.0f, 0.1f},
+        {1.0f, 1.0f},         {20.0f, 0.05f}, {0.02f, 0.5f},
+        {-3.0f, 1.0f / 3.0f}, {1e30f, 0.1f},  // tiny: many steps up, still ends
+        {0.0f, 0.0f},         {inf, 0.0f},    {std::nanf(""), 0.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zoom);

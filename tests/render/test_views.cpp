@@ -7,8 +7,8 @@
 #include "render/ViewMath.h"
 
 using rendertest::Image;
-using rendertest::RenderTest;
 using rendertest::makeModel;
+using rendertest::RenderTest;
 using rendertest::vertex;
 
 namespace {
@@ -17,10 +17,11 @@ constexpr float kDeg = 3.1415927f / 180.0f;
 
 // Two triangles making a square across the +x axis at distance d, facing the camera.
 std::unique_ptr<velModel> wallAt(velRenderer& r, float d, float half, uint8_t grey = 255) {
-    return makeModel(r,
-                     {vertex(d, -half, -half, grey, grey, grey), vertex(d, -half, half, grey, grey, grey),
-                      vertex(d, half, half, grey, grey, grey), vertex(d, half, -half, grey, grey, grey)},
-                     {{0, 1, 2}, {0, 2, 3}});
+    return makeModel(
+        r,
+        {vertex(d, -half, -half, grey, grey, grey), vertex(d, -half, half, grey, grey, grey),
+         vertex(d, half, half, grey, grey, grey), vertex(d, half, -half, grey, grey, grey)},
+        {{0, 1, 2}, {0, 2, 3}});
 }
 
 // Where the single pixel of colour (r, g, b) is, or (-1, -1).
@@ -59,8 +60,8 @@ TEST_F(Views, PlanTurnsWithTheCamera) {
 TEST_F(Views, CaverAtYawZeroLooksAlongPlusXWithZToTheRight) {
     renderer().viewMode = ViewCaver;
     models.push_back(wallAt(renderer(), 10.0f, 1.0f, 200));
-    models.push_back(makeModel(renderer(), {vertex(10, 0, 4, 10, 200, 10),
-                                            vertex(-10, 0, 0, 10, 10, 200)}));
+    models.push_back(
+        makeModel(renderer(), {vertex(10, 0, 4, 10, 200, 10), vertex(-10, 0, 0, 10, 10, 200)}));
     const Image image = draw("caver");
     // The wall ahead covers the middle but not the corners.
     EXPECT_TRUE(image.is(310, 230, 200, 200, 200));
@@ -161,7 +162,7 @@ TEST_F(Views, FogZeroIsOffOtherwiseLinearToItsEnd) {
 TEST_F(Views, CrossSectionPlaneIsASquareInCaverWhenOffsetElseATraceLine) {
     renderer().viewMode = ViewCaver;
     renderer().views[ViewXsect].offset = 5.0f;
-    renderer().views[ViewXsect].zoom = 1.0f;  // square of side 4 at distance 5
+    renderer().views[ViewXsect].zoom = 1.0f;           // square of side 4 at distance 5
     models.push_back(wallAt(renderer(), 3.0f, 0.5f));  // nearer than the plane
     Image image = draw("xplane-square");
     const uint8_t* p = image.at(200, 240);  // plane over black: 64 / 255 of white

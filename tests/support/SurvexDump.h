@@ -47,8 +47,8 @@ inline bool haveSurvex() {
 
 // Makes `out` from `svx` with cavern, in .3d version `version`. True on success.
 inline bool runCavern(const std::string& svx, const std::string& out, int version) {
-    std::string cmd = "cavern -s -q -q -v " + std::to_string(version) + " -o '" + out + "' '" + svx +
-                      "' >/dev/null 2>&1";
+    std::string cmd = "cavern -s -q -q -v " + std::to_string(version) + " -o '" + out + "' '" +
+                      svx + "' >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0 && std::filesystem::exists(out);
 }
 

@@ -56,7 +56,8 @@ inline TestMesh* makeGrid(unsigned width, unsigned height, float step = 1.0f) {
     std::vector<velGenericPoint> points;
     std::vector<FaceRecord> faces;
     for (unsigned j = 0; j <= height; ++j)
-        for (unsigned i = 0; i <= width; ++i) points.push_back({static_cast<float>(i) * step, 0.0f, static_cast<float>(j) * step});
+        for (unsigned i = 0; i <= width; ++i)
+            points.push_back({static_cast<float>(i) * step, 0.0f, static_cast<float>(j) * step});
     auto at = [width](unsigned i, unsigned j) { return j * (width + 1) + i; };
     for (unsigned j = 0; j < height; ++j)
         for (unsigned i = 0; i < width; ++i) {
