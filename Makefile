@@ -23,6 +23,7 @@ run: build
 
 test: test-deps
 	scripts/check-deps
+	scripts/check-format
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVELMO_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j 2 --timeout 600
