@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
+#include "gui/AskPath.h"
 #include "gui/GuiPch.h"
 #include "gui/MainMenus.h"
 #include "gui/wxVelmo_Canvas.h"
@@ -19,15 +20,6 @@ namespace {
 const char kModelWildcard[] =
     "All supported types (OFF, PLY, NVM, 3D)|*.off;*.ply;*.nvm;*.3d|OFF files (*.off)|*.off|"
     "PLY files (*.ply)|*.ply|NVM files (*.nvm)|*.nvm|3d files (*.3d)|*.3d";
-
-// The chosen path as UTF-8, or empty when the user cancelled.
-std::string askPath(wxWindow* parent, const char* title, const char* wildcard, bool save) {
-    const long style =
-        save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    wxFileDialog dialog(parent, title, "", "", wildcard, style);
-    if (dialog.ShowModal() != wxID_OK) return {};
-    return std::string(dialog.GetPath().utf8_str());
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
 #include "engine/SceneLoad.h"
+#include "gui/AskPath.h"
 #include "gui/GuiPch.h"
 #include "gui/wxVelmo_Console.h"
 #include "gui/wxVelmo_EditDialogs.h"
@@ -17,15 +18,6 @@ const char kOffWildcard[] = "OFF files (*.off)|*.off";
 const char kDataWildcard[] =
     "All supported types (OFF, PLY, NVM, 3d)|*.off;*.ply;*.nvm;*.3d|OFF files (*.off)|*.off|"
     "PLY files (*.ply)|*.ply|NVM files (*.nvm)|*.nvm|3d files (*.3d)|*.3d";
-
-// The chosen path as UTF-8, or empty when the user cancelled.
-std::string askPath(wxWindow* parent, const char* title, const char* wildcard, bool save) {
-    const long style =
-        save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    wxFileDialog dialog(parent, title, "", "", wildcard, style);
-    if (dialog.ShowModal() != wxID_OK) return {};
-    return std::string(dialog.GetPath().utf8_str());
-}
 
 wxMenu* buildMenu(const std::vector<TreeMenuEntry>& entries) {
     std::vector<wxMenu*> open{new wxMenu};
