@@ -519,13 +519,13 @@ bool PlyFile::readAsciiRows(const PlyElement& element, std::span<const PlySelect
             const char* next;
             switch (step.kind) {
             case AsciiStep::Float: {
-                float v;
+                float v = 0.0f;  // a failed parse leaves it unset; the row is refused then
                 next = parseAsciiFloat(p, end, v);
                 std::memcpy(dest + step.offset, &v, sizeof v);
                 break;
             }
             case AsciiStep::Shifted: {
-                float v;
+                float v = 0.0f;
                 next = parseAsciiShifted(p, end, step.shift, v);
                 std::memcpy(dest + step.offset, &v, sizeof v);
                 break;
