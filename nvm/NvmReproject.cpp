@@ -14,6 +14,7 @@
 #include "model/SceneOrigin.h"
 #include "model/velModel.h"
 #include "nvm/CameraBrowsing.h"
+#include "nvm/TextFormat.h"
 
 namespace {
 
@@ -35,16 +36,6 @@ float distanceTo(const NvmCamera& camera, const float p[3]) {
     const float dx = camera.centre[0] - p[0], dy = camera.centre[1] - p[1],
                 dz = camera.centre[2] - p[2];
     return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string& out, const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    out += text;
 }
 
 // The skip rule of the dense search: with a maximum depth, cameras farther from the
