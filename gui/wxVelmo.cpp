@@ -16,14 +16,21 @@ wxIMPLEMENT_APP_NO_MAIN(wxVelmo);
 
 namespace {
 
-// The frame's size when it is not maximised: most of the screen, at most 1280 x 960, so
-// that un-maximising (or a display without a window manager, where maximising does
-// nothing) leaves a window to work in.
-wxSize normalFrameSize() {
+// About the height of a title bar, a menu bar and a status bar together.
+constexpr int kBarsHeight = 80;
+
+// The frame's client size when it is not maximised: most of the screen, at most 1280 x 960
+// with room for the title, menu and status bars, so that un-maximising (or a display
+// without a window manager, where maximising does nothing) leaves a window to work in.
+// Setting the client size, not the outer size, also makes the toolkit show the frame at
+// once: it otherwise defers the first show until the window manager reports its frame
+// extents and lays the frame out at 2 x 1 pixels meanwhile, which GTK reports as
+// negative sizes (Gtk-CRITICAL) and pixman as an invalid rectangle.
+wxSize normalClientSize() {
     const wxRect screen = wxGetClientDisplayRect();
     const int width = std::min(1280, screen.width * 9 / 10);
-    const int height = std::min(960, screen.height * 9 / 10);
-    return wxSize(std::max(width, 450), std::max(height, 340));
+    const int height = std::min(960, screen.height * 9 / 10) - kBarsHeight;
+    return wxSize(std::max(width, 450), std::max(height, 340 - kBarsHeight));
 }
 
 // Maximises the frame once the window system has mapped it at its normal size (its first
@@ -42,8 +49,9 @@ void maximiseWhenMapped(wxFrame* frame) {
 }  // namespace
 
 bool wxVelmo::OnInit() {
-    auto* frame = new wxVelmo_Main("wxVelmo", wxPoint(50, 50), normalFrameSize());
+    auto* frame = new wxVelmo_Main("wxVelmo", wxPoint(50, 50), wxDefaultSize);
     frame->SetMinSize(wxSize(450, 340));
+    frame->SetClientSize(normalClientSize());
     frame->startupFiles = startupFiles;
     setLogLevel(2);
     frame->Show(true);

@@ -312,6 +312,12 @@ if command -v openbox >/dev/null; then
         [ "$WIDTH" -ge 800 ] && [ "$HEIGHT" -ge 600 ] && [ "$WIDTH" -lt 1280 ] \
             && pass "un-maximised to ${WIDTH}x$HEIGHT" || fail "un-maximised to ${WIDTH}x$HEIGHT"
         xdotool windowfocus --sync "$win"
+        # The toolkit's own complaints (negative sizes at the first show) stay away.
+        if grep -q -E 'Gtk-CRITICAL|\*\*\* BUG' "$s4/trace.txt"; then
+            fail "toolkit errors under a window manager: $(grep -m1 -E 'CRITICAL|BUG' "$s4/trace.txt")"
+        else
+            pass "no toolkit errors under a window manager"
+        fi
     else
         fail "no start under a window manager"
     fi
