@@ -144,7 +144,10 @@ void wxVelmo_Canvas::OnKeyDown(wxKeyEvent& event) {
     if (!frame->BindsKey(code)) event.Skip();
 }
 
-void wxVelmo_Canvas::OnKeyUp(wxKeyEvent&) { input.keyUp(); }
+void wxVelmo_Canvas::OnKeyUp(wxKeyEvent&) {
+    if (input.heldKey() != 0) detail.released(nowMs());
+    input.keyUp();
+}
 
 void wxVelmo_Canvas::OnSize(wxSizeEvent& event) {
     const wxSize size = GetClientSize();
@@ -174,6 +177,7 @@ void wxVelmo_Canvas::StepHeldKey(double now) {
     const int steps = input.holdSteps(now, bound && wxGetKeyState(static_cast<wxKeyCode>(code)));
     const bool shift = shiftDown();
     for (int i = 0; i < steps; ++i) frame->KeyAction(code, 1, shift);
+    if (input.heldKey() == 0) detail.released(now);
     if (steps == 0) return;
     detail.moved(now);
     if (traceEnabled()) {
@@ -218,12 +222,14 @@ void wxVelmo_Canvas::OnRightDown(wxMouseEvent& event) {
     SetFocus();
 }
 
-void wxVelmo_Canvas::OnLeftUp(wxMouseEvent& event) {
-    ApplyDrag(input.buttonUp(DragButton::Left, pointerOf(event)), nowMs());
-    if (frame->engine->redraw) Refresh(false);
-}
+void wxVelmo_Canvas::OnLeftUp(wxMouseEvent& event) { EndDrag(DragButton::Left, event); }
 
-void wxVelmo_Canvas::OnRightUp(wxMouseEvent& event) {
-    ApplyDrag(input.buttonUp(DragButton::Right, pointerOf(event)), nowMs());
+void wxVelmo_Canvas::OnRightUp(wxMouseEvent& event) { EndDrag(DragButton::Right, event); }
+
+void wxVelmo_Canvas::EndDrag(DragButton button, wxMouseEvent& event) {
+    const double now = nowMs();
+    const DragStep rest = input.buttonUp(button, pointerOf(event));
+    ApplyDrag(rest, now);
+    if (rest.button != DragButton::None) detail.released(now);
     if (frame->engine->redraw) Refresh(false);
 }

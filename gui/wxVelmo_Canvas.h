@@ -39,6 +39,8 @@ private:
     void OnRightUp(wxMouseEvent& event);
     void StepHeldKey(double now);
     void ApplyDrag(const DragStep& step, double now);
+    // The release of a drag's button: the rest of the drag, then the detail comes back.
+    void EndDrag(DragButton button, wxMouseEvent& event);
     void ChooseDetail(double now);
     int ViewsPerFrame() const;
     void PrepareMoving();

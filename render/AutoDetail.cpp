@@ -40,3 +40,9 @@ uint32_t AutoDetail::levelFor(double fullElements) const {
     while (rate < kCoarsest && fullElements * keptShare(rate) > allowed) ++rate;
     return rate;
 }
+
+void AutoDetail::released(double nowMs) {
+    // Only shortens: a release long after the last movement changes nothing.
+    const double settleFrom = nowMs - (kSettleMs - kReleaseSettleMs);
+    if (moving(nowMs) && settleFrom < lastMove_) lastMove_ = settleFrom;
+}

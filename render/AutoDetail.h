@@ -27,6 +27,10 @@ public:
     static constexpr double kBudgetMs = 100.0;
     // Still for this long, the next frame is full detail again.
     static constexpr double kSettleMs = 200.0;
+    // After a release that ends a movement (a held key or a drag's button) only this
+    // long: the movement is known to be over, and a large scan's full frame takes most
+    // of the half second a user waits for the detail to come back.
+    static constexpr double kReleaseSettleMs = 50.0;
 
     bool enabled = true;
 
@@ -38,6 +42,8 @@ public:
 
     // Input moved the view at nowMs.
     void moved(double nowMs) { lastMove_ = nowMs; }
+    // The key or button that moved the view was released at nowMs.
+    void released(double nowMs);
     bool moving(double nowMs) const { return enabled && nowMs - lastMove_ < kSettleMs; }
 
     double msPerElement() const { return msPerElement_; }

@@ -133,6 +133,13 @@ TEST(AutoDetailChoice, MovingUntilStillForTheSettlingTime) {
     d.moved(1000);
     EXPECT_TRUE(d.moving(1000 + AutoDetail::kSettleMs - 1));
     EXPECT_FALSE(d.moving(1000 + AutoDetail::kSettleMs));
+    // A release ends the movement sooner, and never brings a settled one back.
+    d.moved(2000);
+    d.released(2010);
+    EXPECT_TRUE(d.moving(2010 + AutoDetail::kReleaseSettleMs - 1));
+    EXPECT_FALSE(d.moving(2010 + AutoDetail::kReleaseSettleMs));
+    d.released(5000);
+    EXPECT_FALSE(d.moving(5000));
     d.enabled = false;
     EXPECT_FALSE(d.moving(1000));
 }
