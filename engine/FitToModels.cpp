@@ -15,6 +15,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kMargin = 1.1;
 // Looking straight up or down leaves the plan view no sense of direction.
 constexpr double kMaxPitch = 80.0 * kPi / 180.0;
+// The camera's greatest distance from the centre of models too large to be drawn whole
+// by the perspective view, as a share of its far plane.
+constexpr double kFarShare = 0.5;
 
 struct Box {
     double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
@@ -74,7 +77,12 @@ std::string fitToModelsText(const Engine& engine) {
     const double yaw = std::isfinite(r.yaw) ? r.yaw : 0.0;
     const double pitch =
         std::clamp(std::isfinite(r.pitch) ? double{r.pitch} : 0.0, -kMaxPitch, kMaxPitch);
-    const double distance = radius / std::sin(halfOpening(r));
+    // The perspective view draws nothing beyond its far plane: the camera stays close
+    // enough for the far side to be drawn, and for a model too large for that, close
+    // enough for its middle to be.
+    const double farthest =
+        std::max(double{kCaverFarPlane} - radius, kFarShare * double{kCaverFarPlane});
+    const double distance = std::min(radius / std::sin(halfOpening(r)), farthest);
     const double dir[3] = {std::cos(yaw) * std::cos(pitch), std::sin(pitch),
                            std::sin(yaw) * std::cos(pitch)};
     const double aspect = r.width ? static_cast<double>(r.height) / r.width : 0.75;
@@ -91,8 +99,12 @@ std::string fitToModelsText(const Engine& engine) {
     appendLine(text, "view clip plan set-to %.6f\n", across);
     appendLine(text, "view zoom profile set-to %.6f\n", across);
     appendLine(text, "view clip profile set-to %.6f\n", across);
+    // The cross-section volume is centred on the camera and deep enough for the models'
+    // far side: moving it to their middle would lay its plane across the perspective
+    // view as a veil.
     appendLine(text, "view zoom xsect set-to %.6f\n", (radius + below) / std::min(aspect, 1.0));
-    appendLine(text, "view offset xsect set-to %.6f\n", ahead);
+    appendLine(text, "view clip xsect set-to %.6f\n", ahead + radius);
+    text += "view offset xsect set-to 0\n";
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/Geometry.h"
+#include "render/velRenderer.h"
 
 namespace {
 constexpr float kHalfPi = kPi / 2;
@@ -79,9 +80,9 @@ Mat4 viewMatrix(int viewKind, const SceneCamera& camera) {
 VolumeExtents caverVolume(float fovDegrees, float aspect) {
     VolumeExtents v{};
     v.perspective = true;
-    v.nearPlane = 0.1f;
-    v.farPlane = 10000.0f;
-    v.halfHeight = 0.1f * std::tan(fovDegrees * kPi / 360.0f);
+    v.nearPlane = kCaverNearPlane;
+    v.farPlane = kCaverFarPlane;
+    v.halfHeight = kCaverNearPlane * std::tan(fovDegrees * kPi / 360.0f);
     v.halfWidth = v.halfHeight / aspect;
     return v;
 }

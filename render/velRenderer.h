@@ -22,6 +22,10 @@ enum ViewKind : int {
     ViewFourview = 6,
 };
 
+// Near and far clipping distances of the perspective (caver) view, in metres.
+constexpr float kCaverNearPlane = 0.1f;
+constexpr float kCaverFarPlane = 10000.0f;
+
 struct ViewParams {
     float zoom = 100.0f;  // half-width of an orthographic volume (nvmcam: half-height)
     float clip = 300.0f;  // half-depth of the volume

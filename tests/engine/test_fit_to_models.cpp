@@ -59,10 +59,28 @@ TEST_F(FitToModels, FarModelsComeIntoEveryView) {
     const double reach = std::hypot(5040.0 - r.x, 20.0 - r.z);
     EXPECT_GT(r.views[ViewPlan].zoom * 0.75, reach * 0.5);
     EXPECT_GE(r.views[ViewPlan].clip, r.views[ViewPlan].zoom * 0.99);
-    // The cross-section plane passes through the centre.
-    const double ahead = std::hypot(5020.0 - r.x, -1490.0 - r.z);
-    EXPECT_NEAR(r.views[ViewXsect].offset, ahead, ahead * 1e-3);
+    // The cross-section volume reaches from the camera past the models' far corner, and
+    // lays no plane across the perspective view.
+    EXPECT_EQ(r.views[ViewXsect].offset, 0.0f);
+    EXPECT_GT(r.views[ViewXsect].clip, std::hypot(5040.0 - r.x, 20.0 - r.z));
     EXPECT_EQ(r.views[ViewCaver].fov, 60.0f);  // the perspective view is not zoomed
+}
+
+TEST_F(FitToModels, ModelsBeyondTheFarPlaneAreSeenAroundTheirMiddle) {
+    // A 100 km passage: from where it would fill the view, the far plane (10 km) hides
+    // all of it, so the camera comes close enough to see its middle.
+    addModel(f, {{0, -120, 0}, {100000, -120, 40}});
+    f.run("camera set 0 0 0 0 0");
+    ASSERT_TRUE(fitToModels(f.engine));
+    const velRenderer& r = f.renderer;
+    const double toMiddle = std::hypot(50000.0 - r.x, -120.0 - r.y, 20.0 - r.z);
+    EXPECT_LE(toMiddle, 0.5 * kCaverFarPlane + 1.0);
+    EXPECT_LT(offAxis(r, 50000, -120, 20), 0.01);
+    // A model that fits within the far plane keeps its whole-model distance.
+    f.run("model 0 transform matrix x 0.01 0 0 0 y 0 1 0 0 z 0 0 1 0");
+    ASSERT_TRUE(fitToModels(f.engine));
+    const double radius = 1.1 * std::hypot(500.0, 20.0);
+    EXPECT_NEAR(std::hypot(500.0 - r.x, -120.0 - r.y, 20.0 - r.z), radius / 0.5, 1.0);
 }
 
 TEST_F(FitToModels, LinesReplayTheSameFit) {
