@@ -1,7 +1,8 @@
 // Writes a large OFF file for the loader benchmarks.
 //   gen_off cloud VERTICES OUT   COFF point cloud: "x y z r g b", no faces
 //   gen_off mesh VERTICES OUT    OFF height-field mesh on a square grid, two triangles a cell
-//   gen_off scan VERTICES OUT    OFF point cloud with positions only, as a plain scan comes
+//   gen_off scan VERTICES OUT    OFF point cloud with positions only, as a plain scan comes,
+//                                about a kilometre of passage whatever the count
 // Coordinates carry six decimals, as the program's own writer puts them.
 #include <charconv>
 #include <cmath>
@@ -67,14 +68,18 @@ struct Random {
     double unit() { return next() / 2147483648.0; }
 };
 
-void writeCloud(Out& out, uint64_t vertices, bool colours) {
+// `step` is how far each point goes along the passage, in units of ten metres: the cloud
+// keeps its fixed step (10 km of passage a million points), the scan spreads any count
+// over about a kilometre, as a finer scan of the same passage would, so that it fits the
+// perspective view's 10 km depth.
+void writeCloud(Out& out, uint64_t vertices, bool colours, double step) {
     out.text(colours ? "COFF\n" : "OFF\n");
     out.number(vertices);
     out.text(" 0 0\n");
     Random random;
     for (uint64_t i = 0; i < vertices; ++i) {
         // Points on the wall of a winding passage of radius about 4 m.
-        const double along = 0.001 * static_cast<double>(i) + random.unit() * 0.5;
+        const double along = step * static_cast<double>(i) + random.unit() * 0.5;
         const double angle = random.unit() * 6.283185307179586;
         const double radius = 4.0 + random.unit() * 0.3;
         out.number(along * 10.0 + 30.0 * std::sin(along * 0.05));
@@ -144,7 +149,9 @@ int main(int argc, char** argv) {
     {
         Out out(file);
         if (kind != "mesh") {
-            writeCloud(out, vertices, kind == "cloud");
+            const bool scan = kind == "scan";
+            writeCloud(out, vertices, !scan,
+                       scan ? 100.0 / std::max(1.0, static_cast<double>(vertices)) : 0.001);
         } else {
             writeMesh(out, vertices);
         }
