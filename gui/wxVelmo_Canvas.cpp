@@ -96,9 +96,7 @@ void wxVelmo_Canvas::Redraw() {
     glFinish();
     const double end = nowMs();
     const double took = end - start;
-    // A coarse frame that took long (compiling a coarse list, say) must not count as
-    // stillness: the settling time starts when it is on screen.
-    if (detail.moving(start)) detail.moved(end);
+    if (detail.moving(start)) detail.frameShown(end);
     const double elements = drawnElements(frame->engine->models, renderer.autoRate);
     if (renderer.listsCompiledInFrame == 0) detail.frameDrawn(elements * ViewsPerFrame(), took);
     if (renderer.autoRate == 0) PrepareMoving();
@@ -230,6 +228,13 @@ void wxVelmo_Canvas::EndDrag(DragButton button, wxMouseEvent& event) {
     const double now = nowMs();
     const DragStep rest = input.buttonUp(button, pointerOf(event));
     ApplyDrag(rest, now);
-    if (rest.button != DragButton::None) detail.released(now);
+    if (rest.button != DragButton::None) {
+        detail.released(now);
+        if (traceEnabled()) {
+            char text[48];
+            std::snprintf(text, sizeof text, "at %.0f", wallMs());
+            traceLine("release: ", text);
+        }
+    }
     if (frame->engine->redraw) Refresh(false);
 }

@@ -1,5 +1,6 @@
 #include "render/AutoDetail.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/velModel.h"
@@ -43,6 +44,12 @@ uint32_t AutoDetail::levelFor(double fullElements) const {
 
 void AutoDetail::released(double nowMs) {
     // Only shortens: a release long after the last movement changes nothing.
-    const double settleFrom = nowMs - (kSettleMs - kReleaseSettleMs);
-    if (moving(nowMs) && settleFrom < lastMove_) lastMove_ = settleFrom;
+    if (!moving(nowMs)) return;
+    released_ = true;
+    lastMove_ = std::min(lastMove_, nowMs - (kSettleMs - kReleaseSettleMs));
+}
+
+void AutoDetail::frameShown(double nowMs) {
+    if (!enabled) return;
+    lastMove_ = released_ ? nowMs - (kSettleMs - kReleaseSettleMs) : nowMs;
 }

@@ -41,9 +41,16 @@ public:
     uint32_t levelFor(double fullElements) const;
 
     // Input moved the view at nowMs.
-    void moved(double nowMs) { lastMove_ = nowMs; }
+    void moved(double nowMs) {
+        lastMove_ = nowMs;
+        released_ = false;
+    }
     // The key or button that moved the view was released at nowMs.
     void released(double nowMs);
+    // A frame begun while moving (the caller asks) was on screen at nowMs: a coarse frame that took
+    // long (compiling a coarse list, say) must not count as stillness, so the settling time starts
+    // again from there (the short one after a release).
+    void frameShown(double nowMs);
     bool moving(double nowMs) const { return enabled && nowMs - lastMove_ < kSettleMs; }
 
     double msPerElement() const { return msPerElement_; }
@@ -52,4 +59,5 @@ private:
     // About a million one-pixel points in 400 ms on software GL, until frames are measured.
     double msPerElement_ = 4e-4;
     double lastMove_ = -1e12;
+    bool released_ = false;
 };

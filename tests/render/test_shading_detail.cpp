@@ -140,6 +140,18 @@ TEST(AutoDetailChoice, MovingUntilStillForTheSettlingTime) {
     EXPECT_FALSE(d.moving(2010 + AutoDetail::kReleaseSettleMs));
     d.released(5000);
     EXPECT_FALSE(d.moving(5000));
+    // A slow frame restarts the settling time from its end: the full one without a
+    // release, the short one after it; new movement forgets the release.
+    d.moved(6000);
+    d.frameShown(6150);
+    EXPECT_TRUE(d.moving(6150 + AutoDetail::kSettleMs - 1));
+    d.released(6200);
+    d.frameShown(6300);
+    EXPECT_TRUE(d.moving(6300 + AutoDetail::kReleaseSettleMs - 1));
+    EXPECT_FALSE(d.moving(6300 + AutoDetail::kReleaseSettleMs));
+    d.moved(7000);
+    d.frameShown(7100);
+    EXPECT_TRUE(d.moving(7100 + AutoDetail::kSettleMs - 1));
     d.enabled = false;
     EXPECT_FALSE(d.moving(1000));
 }
