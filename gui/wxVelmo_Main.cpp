@@ -115,6 +115,7 @@ void wxVelmo_Main::InitOutput() {
     ResyncTree();
     EnableOpenNvm();
     canvas->SetFocus();
+    traceLine("start-up: ", "done");
 }
 
 void wxVelmo_Main::LoadStartupFiles(bool fit) {

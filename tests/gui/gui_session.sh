@@ -20,7 +20,7 @@ work=$(mktemp -d)
 pid=
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    rm -rf "$work"
+    [ -n "${KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 failures=0
@@ -32,6 +32,24 @@ wait_for() {
     local i
     for ((i = 0; i < $3 * 4; i++)); do
         grep -q -- "$1" "$2" 2>/dev/null && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
+# wait_idle FILE: true once the program's trace has not grown for 1.5 s (at most 120 s).
+# At rest the program draws nothing and so traces nothing; a single long frame also
+# traces nothing until it ends, so wait for input to be handled first.
+wait_idle() {
+    local i size last=-1 still=0
+    for ((i = 0; i < 480; i++)); do
+        size=$(stat -c %s "$1" 2>/dev/null || echo 0)
+        if [ "$size" = "$last" ]; then
+            still=$((still + 1))
+            [ "$still" -ge 6 ] && return 0
+        else
+            still=0 last=$size
+        fi
         sleep 0.25
     done
     return 1
@@ -49,7 +67,8 @@ start() {
     shift
     (cd "$dir" && exec "$velmo" --trace "$@") >"$dir/trace.txt" 2>&1 &
     pid=$!
-    wait_for 'Output initialized' "$dir/trace.txt" 60 || { fail "no start in $dir"; cat "$dir/trace.txt"; return 1; }
+    # The start-up script and the command-line files run once the window is shown.
+    wait_for 'start-up: done' "$dir/trace.txt" 60 || { fail "no start in $dir"; cat "$dir/trace.txt"; return 1; }
     win=$(xdotool search --sync --name '^wxVelmo$' | head -1)
     xdotool windowsize --sync "$win" 1000 700
     eval "$(xdotool getwindowgeometry --shell "$win")"  # X, Y of the frame
@@ -222,21 +241,22 @@ awk 'BEGIN { srand(3); n = 1000000; print "OFF"; print n " 0 0";
     >"$s3/scan.off"
 printf 'model load from scan.off\ncamera set -30 0 0 0 0\n' >"$s3/velmo2.txt"
 start "$s3" || exit 1
-wait_for 'frame: ' "$s3/trace.txt" 60
 canvasX=$((X + 600)) canvasY=$((Y + 350))
-mean=$(screen_mean $((X + 450)) $((Y + 200)) 300 300)
-awk "BEGIN { exit !($mean > 0.02) }" && pass "the uncoloured scan is drawn grey (mean $mean)" \
-    || fail "uncoloured scan invisible (mean $mean)"
 
 # Sweep the pointer over the canvas while frames are slow, then click without moving.
 for dx in 0 60 120 180 240 300; do xdotool mousemove $((canvasX - 150 + dx)) $((canvasY - 100 + dx / 2)); done
 xdotool mousemove "$canvasX" "$canvasY" click 1
-sleep 2
+# The click is handled behind the first full frames (seconds under the sanitizers).
+wait_for '^release: ' "$s3/trace.txt" 120
+wait_idle "$s3/trace.txt"
 line=$(last_status "$s3")
 case "$line" in
 *"looking towards 0.0° pitch +0.0°") pass "a click did not turn the camera" ;;
 *) fail "a click turned the camera: '$line'" ;;
 esac
+mean=$(screen_mean $((X + 450)) $((Y + 200)) 300 300)
+awk "BEGIN { exit !($mean > 0.02) }" && pass "the uncoloured scan is drawn grey (mean $mean)" \
+    || fail "uncoloured scan invisible (mean $mean)"
 
 # Hold Up for two seconds: the camera walks about 0.5 m per 40 ms and stops with the key.
 xdotool keydown Up
@@ -299,7 +319,7 @@ if command -v openbox >/dev/null; then
     cp "$cube" "$s4/cube.off"
     (cd "$s4" && exec "$velmo" --trace cube.off) >"$s4/trace.txt" 2>&1 &
     pid=$!
-    if wait_for 'Output initialized' "$s4/trace.txt" 60; then
+    if wait_for 'start-up: done' "$s4/trace.txt" 60; then
         sleep 2
         win=$(xdotool search --sync --name '^wxVelmo$' | head -1)
         eval "$(xdotool getwindowgeometry --shell "$win")"

@@ -91,7 +91,7 @@ printf 'model load from cube.off\nmodel load from cube.off\nmodel 0 point st1 se
     >"$work_dir/velmo2.txt"
 (cd "$work_dir" && exec "$velmo" --trace) >"$trace" 2>&1 &
 pid=$!
-wait_for 'Output initialized' 60 || { fail "no start"; cat "$trace"; exit 1; }
+wait_for 'start-up: done' 60 || { fail "no start"; cat "$trace"; exit 1; }
 win=$(xdotool search --sync --name '^wxVelmo$' | head -1)
 xdotool windowsize --sync "$win" 1000 700
 eval "$(xdotool getwindowgeometry --shell "$win")"
