@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
+#include "model/SceneOrigin.h"
 #include "model/velModel.h"
 #include "render/velRenderer.h"
 
@@ -90,10 +91,13 @@ std::string fitToModelsText(const Engine& engine) {
     const double ahead = distance * std::cos(pitch);  // horizontal distance to the centre
     const double below = std::fabs(distance * std::sin(pitch));
 
+    // The box is relative to the scene origin; `camera set` takes real coordinates.
+    const double origin[3] = {r.origin.x, r.origin.y, r.origin.z};
+    double at[3];
+    for (int k = 0; k < 3; ++k) at[k] = toReal(c[k] - dir[k] * distance, origin[k]);
     char camera[160];
-    std::snprintf(camera, sizeof camera, "camera set %.6f %.6f %.6f %.4f %.4f\n",
-                  c[0] - dir[0] * distance, c[1] - dir[1] * distance, c[2] - dir[2] * distance,
-                  yaw * 180.0 / kPi, pitch * 180.0 / kPi);
+    std::snprintf(camera, sizeof camera, "camera set %.6f %.6f %.6f %.4f %.4f\n", at[0], at[1],
+                  at[2], yaw * 180.0 / kPi, pitch * 180.0 / kPi);
     std::string text = camera;
     appendLine(text, "view zoom plan set-to %.6f\n", across);
     appendLine(text, "view clip plan set-to %.6f\n", across);

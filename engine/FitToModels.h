@@ -3,8 +3,9 @@
 // camera keeps its direction and backs off from the models' centre until their bounding
 // sphere fits the perspective view; the plan and profile views are zoomed and clipped to
 // hold them as seen from there, and the cross-section plane is put through their centre.
-// The lines are ordinary commands (`camera set`, `view zoom|clip|offset ... set-to`), so
-// a script replays a fit exactly. Limit: a scene larger than the perspective view's far
+// The lines are ordinary commands (`camera set` with real coordinates, `view
+// zoom|clip|offset ... set-to`), so a script replays a fit exactly, whatever the scene
+// origin. Limit: a scene larger than the perspective view's far
 // plane (10 km) is cut off there.
 #include <string>
 
