@@ -19,17 +19,19 @@ const SceneOrigin& sceneOriginOf(const velModel& model) {
     return model.renderer ? model.renderer->origin : kNone;
 }
 
+void chooseSceneOrigin(SceneOrigin& scene, double x, double y, double z) {
+    scene.x = wholeKilometres(x);
+    scene.y = wholeKilometres(y);
+    scene.z = wholeKilometres(z);
+    scene.chosen = true;
+}
+
 void pickLoadOrigin(velModel& model, double x, double y, double z, double chosen[3]) {
     chosen[0] = chosen[1] = chosen[2] = 0;
     SceneOrigin own;
     SceneOrigin& scene = model.renderer ? model.renderer->origin : own;
     if (isLargePosition(x, y, z) && (scene.chosen || !scene.frozen)) {
-        if (!scene.chosen) {
-            scene.x = wholeKilometres(x);
-            scene.y = wholeKilometres(y);
-            scene.z = wholeKilometres(z);
-            scene.chosen = true;
-        }
+        if (!scene.chosen) chooseSceneOrigin(scene, x, y, z);
         logLine(1, "Scene origin: %.0f %.0f %.0f", scene.x, scene.y, scene.z);
         chosen[0] = scene.x;
         chosen[1] = scene.y;

@@ -8,6 +8,9 @@
 // The scene origin the model's renderer carries; zero for a model without a renderer.
 const SceneOrigin& sceneOriginOf(const velModel& model);
 
+// Makes the position, rounded to whole kilometres, the scene's origin.
+void chooseSceneOrigin(SceneOrigin& scene, double x, double y, double z);
+
 // Called by a reader with the first position of a file (model axes) before it stores any
 // vertex; returns the origin the reader subtracts. An append keeps the model's origin; a
 // fresh load takes the scene origin when the position is large (choosing it, rounded to

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/FitToModels.h"
+#include "model/SceneOrigin.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -24,11 +25,16 @@ void addModel(EngineFixture& f, std::initializer_list<velGenericPoint> points, f
     f.engine.models.push_back(std::move(m));
 }
 
+// The camera's real position: a fit far from the origin may have chosen a scene origin.
+double camX(const velRenderer& r) { return toReal(r.x, r.origin.x); }
+double camY(const velRenderer& r) { return toReal(r.y, r.origin.y); }
+double camZ(const velRenderer& r) { return toReal(r.z, r.origin.z); }
+
 // The angle between the camera's look direction and the way to a world point, degrees.
 double offAxis(const velRenderer& r, double x, double y, double z) {
     const double d[3] = {std::cos(r.yaw) * std::cos(r.pitch), std::sin(r.pitch),
                          std::sin(r.yaw) * std::cos(r.pitch)};
-    const double v[3] = {x - r.x, y - r.y, z - r.z};
+    const double v[3] = {x - camX(r), y - camY(r), z - camZ(r)};
     const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     return std::acos((d[0] * v[0] + d[1] * v[1] + d[2] * v[2]) / n) * 180.0 / 3.14159265358979;
 }
@@ -73,14 +79,14 @@ TEST_F(FitToModels, ModelsBeyondTheFarPlaneAreSeenAroundTheirMiddle) {
     f.run("camera set 0 0 0 0 0");
     ASSERT_TRUE(fitToModels(f.engine));
     const velRenderer& r = f.renderer;
-    const double toMiddle = std::hypot(50000.0 - r.x, -120.0 - r.y, 20.0 - r.z);
+    const double toMiddle = std::hypot(50000.0 - camX(r), -120.0 - camY(r), 20.0 - camZ(r));
     EXPECT_LE(toMiddle, 0.5 * kCaverFarPlane + 1.0);
     EXPECT_LT(offAxis(r, 50000, -120, 20), 0.01);
     // A model that fits within the far plane keeps its whole-model distance.
     f.run("model 0 transform matrix x 0.01 0 0 0 y 0 1 0 0 z 0 0 1 0");
     ASSERT_TRUE(fitToModels(f.engine));
     const double radius = 1.1 * std::hypot(500.0, 20.0);
-    EXPECT_NEAR(std::hypot(500.0 - r.x, -120.0 - r.y, 20.0 - r.z), radius / 0.5, 1.0);
+    EXPECT_NEAR(std::hypot(500.0 - camX(r), -120.0 - camY(r), 20.0 - camZ(r)), radius / 0.5, 1.0);
 }
 
 TEST_F(FitToModels, LinesReplayTheSameFit) {

@@ -91,6 +91,32 @@ TEST_F(RealScene, CameraTextsAndTypedPositionsAreReal) {
     EXPECT_NEAR(toReal(f.renderer.z, f.renderer.origin.z), 5000002.345, 1e-4);
 }
 
+TEST_F(RealScene, ACameraSetBeforeAnyLargeLoadChoosesTheOrigin) {
+    // A small model is in the scene; the camera is sent to survey coordinates first.
+    EngineFixture f;
+    f.run("model 0 load from " + dir.write("local.off", tetraAt(0, 0)));
+    f.run("camera set 500000.75 100.25 5000000.75 30 -5");
+    ASSERT_TRUE(f.renderer.origin.chosen);
+    EXPECT_EQ(f.renderer.origin.x, kEast);
+    EXPECT_EQ(f.renderer.origin.z, kNorth);
+    EXPECT_EQ(std::string(f.engine.statusText),
+              "Camera at 500000.750000 100.250000 5000000.750000, looking towards 30.0\u00b0 pitch "
+              "-5.0\u00b0");
+    expectNear(placed(*f.engine.models[0], {1, 2, 3}), {1, 2, 3}, 0);
+    // The survey loaded next shares that origin; the camera stays where it was put.
+    f.run("model 1 load from " + survey);
+    EXPECT_EQ(f.engine.models[1]->origin[2], kNorth);
+    f.run("camera log");
+    EXPECT_EQ(f.lastLogLine(), "camera set 500000.750000 100.250000 5000000.750000 30.0 -5.0\n");
+
+    // With a model moved by hand no origin is chosen, as for a load.
+    EngineFixture g;
+    g.run("model 0 load from " + dir.write("moved.off", tetraAt(0, 0)));
+    g.run("model 0 transform translate 1 0 0");
+    g.run("camera set 500000.75 100.25 5000000.75");
+    EXPECT_FALSE(g.renderer.origin.chosen);
+}
+
 TEST_F(RealScene, TypedMatricesAndModelInfoAreReal) {
     EngineFixture f;
     f.run("model 0 load from " + survey);
