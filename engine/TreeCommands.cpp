@@ -293,22 +293,6 @@ bool deleteTreePoint(Engine& engine, int model, const std::string& name) {
     return true;
 }
 
-namespace {
-
-// out = w * a for real rows (3 x 4, row-major, fourth row 0 0 0 1), summed in the order
-// multiplyMatrix4 sums, so that widened floats give the very floats it gives.
-void composeRealRows(const double w[12], const double a[12], double out[12]) {
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c) {
-            double sum = 0.0;
-            for (int k = 0; k < 3; ++k) sum += w[4 * r + k] * a[4 * k + c];
-            sum += w[4 * r + 3] * (c == 3 ? 1.0 : 0.0);
-            out[4 * r + c] = sum;
-        }
-}
-
-}  // namespace
-
 bool applyTreeMatrix(Engine& engine, int model, const double working[16], bool compose) {
     velModel* m = treeModel(engine, model);
     if (!m) return false;

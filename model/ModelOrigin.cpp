@@ -107,3 +107,13 @@ void setRealMatrixRows(velModel& model, const double rows[12]) {
     m[3] = m[7] = m[11] = 0.0f;
     m[15] = 1.0f;
 }
+
+void composeRealRows(const double w[12], const double a[12], double out[12]) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0.0;
+            for (int k = 0; k < 3; ++k) sum += w[4 * r + k] * a[4 * k + c];
+            sum += w[4 * r + 3] * (c == 3 ? 1.0 : 0.0);
+            out[4 * r + c] = sum;
+        }
+}

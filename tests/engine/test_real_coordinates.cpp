@@ -210,6 +210,14 @@ TEST_F(RealScene, RegistrationAtUtmCoordinatesKeepsResidualsUnderAMillimetre) {
     char want[64];
     std::snprintf(want, sizeof want, " %f y ", rows[3]);
     EXPECT_NE(err.find(want), std::string::npos) << err << want;
+
+    // The master is then placed (a quarter turn about a vertical through the survey):
+    // registering again brings the points to where the master's points now are.
+    f.run("model 1 transform matrix x 0 0 1 -4500000 y 0 1 0 0 z -1 0 0 5500000");
+    f.run("model 0 transform to 1");
+    for (size_t i = 0; i < source.size(); ++i)
+        expectNear(placed(*f.engine.models[0], source[i]), placed(*f.engine.models[1], target[i]),
+                   1e-3);
 }
 
 TEST_F(RealScene, ProjectsReplayExactly) {
