@@ -60,6 +60,9 @@ private:
     void ReleaseEngine();
     // Loads the command-line files and, when `fit`, brings them into view.
     void LoadStartupFiles(bool fit);
+    // The one place that acts once every file named on the command line has been loaded
+    // (or has failed): with fit, it brings the models into view.
+    void StartupLoadsFinished(bool fit);
     void EnableOpenNvm();
     // Says in the status line that the file is being loaded, before the load blocks.
     void ShowBusy(const std::string& path);

@@ -115,4 +115,47 @@ TEST_F(FitToModels, NothingToFitSaysSoAndMovesNothing) {
     EXPECT_GT(f.renderer.views[ViewPlan].zoom, 0.5f);
 }
 
+TEST_F(FitToModels, AFirstFitSeesALongPassageBroadside) {
+    // A 1 km passage heading 30 degrees from +x towards +z, 8 m wide, far from the origin
+    // as a georeferenced survey is.
+    const double along[2] = {std::cos(M_PI / 6), std::sin(M_PI / 6)};
+    auto at = [&](double s, double t) {
+        return velGenericPoint{float(2000 + s * along[0] - t * along[1]), -50,
+                               float(-1000 + s * along[1] + t * along[0])};
+    };
+    addModel(f, {at(0, -4), at(0, 4), at(500, -4), at(500, 4), at(1000, -4), at(1000, 4)});
+    struct Case {
+        double yawBefore;
+        FitHeading heading;
+        double yawAfter;
+    };
+    const Case cases[] = {
+        {0, FitHeading::Keep, 0},           // Home keeps the heading: end-on
+        {0, FitHeading::Broadside, 300},    // the side nearer heading 0: 30 - 90
+        {200, FitHeading::Broadside, 120},  // the other side
+        {300, FitHeading::Broadside, 300},
+    };
+    for (const Case& c : cases) {
+        f.run("camera set 0 0 0 " + std::to_string(c.yawBefore) + " -10");
+        ASSERT_TRUE(fitToModels(f.engine, c.heading));
+        const velRenderer& r = f.renderer;
+        EXPECT_NEAR(r.yaw * 180 / M_PI, c.yawAfter, 1e-2) << c.yawBefore;
+        EXPECT_NEAR(r.pitch * 180 / M_PI, -10.0, 1e-3);
+        // Both ends within the view.
+        const velGenericPoint ends[2] = {at(0, 0), at(1000, 0)};
+        for (const velGenericPoint& e : ends) EXPECT_LT(offAxis(r, e.x, e.y, e.z), 30.0);
+    }
+    // Seen broadside, the two ends are equally far.
+    const velRenderer& r = f.renderer;
+    EXPECT_NEAR(offAxis(r, at(0, 0).x, -50, at(0, 0).z),
+                offAxis(r, at(1000, 0).x, -50, at(1000, 0).z), 0.5);
+}
+
+TEST_F(FitToModels, AShapeWithoutAMainAxisKeepsTheHeading) {
+    addModel(f, {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}, {100, 0, 100}, {50, 10, 50}});
+    f.run("camera set 0 0 0 75 0");
+    ASSERT_TRUE(fitToModels(f.engine, FitHeading::Broadside));
+    EXPECT_NEAR(f.renderer.yaw * 180 / M_PI, 75.0, 1e-3);
+}
+
 }  // namespace
