@@ -9,6 +9,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include "engine/DragDispatch.h"
 #include "gui/KeyTables.h"
 
 class Engine;
@@ -31,6 +32,10 @@ public:
     bool BindsKey(int code) const;
     void LeftDragAction(int dx, int dy, bool shift);
     void RightDragAction(int x, int y, int pressX, int pressY, int dx, int dy, bool shift);
+    // A mouse button went down / came up on the canvas: an edit of a model with the
+    // mouse becomes one command at each release (see ModelDragEdit).
+    void DragStarted();
+    void DragFinished();
     // Runs command text on the GUI's command thread; returns what it printed.
     std::string RunText(const char* text);
 
@@ -55,6 +60,7 @@ public:
     bool insidePaint = false;
 
 private:
+    ModelDragEdit modelDrag;
     void BuildEngine();
     void BuildPanel();
     void ReleaseEngine();
