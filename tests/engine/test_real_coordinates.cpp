@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FitToModels.h"
 #include "model/ModelOrigin.h"
 #include "model/OffWriter.h"
 #include "nvm/NvmData.h"
@@ -115,6 +116,23 @@ TEST_F(RealScene, ACameraSetBeforeAnyLargeLoadChoosesTheOrigin) {
     g.run("model 0 transform translate 1 0 0");
     g.run("camera set 500000.75 100.25 5000000.75");
     EXPECT_FALSE(g.renderer.origin.chosen);
+}
+
+TEST_F(RealScene, AFitReplayedFromItsLinesStandsAtTheSamePlace) {
+    EngineFixture f;
+    f.run("model 0 load from " + survey);
+    const std::string lines = fitToModelsText(f.engine, FitHeading::Broadside);
+    f.run(lines);
+    double x = 0, z = 0;
+    ASSERT_EQ(std::sscanf(lines.c_str(), "camera set %lf %*f %lf", &x, &z), 2) << lines;
+    EXPECT_NEAR(x, kEast, 100.0) << "real coordinates, not relative ones";
+    EXPECT_NEAR(z, kNorth, 100.0);
+    // A script replaying the lines in a new session, before any load.
+    EngineFixture g;
+    g.run(lines);
+    EXPECT_EQ(toReal(g.renderer.x, g.renderer.origin.x), toReal(f.renderer.x, f.renderer.origin.x));
+    EXPECT_EQ(toReal(g.renderer.z, g.renderer.origin.z), toReal(f.renderer.z, f.renderer.origin.z));
+    EXPECT_EQ(g.renderer.yaw, f.renderer.yaw);
 }
 
 TEST_F(RealScene, TypedMatricesAndModelInfoAreReal) {
