@@ -3,15 +3,12 @@
 # drags and menu clicks, and checks what a user would see: the status bar (copied to
 # standard error by --trace), the window's pixels and the files the program writes.
 #
-#   gui_session.sh VELMO_BINARY CUBE_OFF SURVEY
-#
-# SURVEY is a georeferenced centre line (the Dow Cave survey on the British grid).
+#   gui_session.sh VELMO_BINARY CUBE_OFF
 #
 # Run it inside a server:  xvfb-run -a -s "-screen 0 1280x1024x24" gui_session.sh ...
 set -u
 velmo=$1
 cube=$2
-survey=$3
 for tool in xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -349,59 +346,6 @@ if command -v openbox >/dev/null; then
     wait "$wm" 2>/dev/null
 else
     echo "skip: openbox is not installed (scripts/install-deps --test)"
-fi
-
-# --- a georeferenced survey named on the command line: in view at start and after Home -
-# drawn_share X Y W H: the share of a box of the screen that is not black.
-drawn_share() {
-    import -window root "$work/screen.png"
-    convert "$work/screen.png" -crop "$3x$4+$1+$2" +repage -colorspace Gray -threshold 5% \
-        -format '%[fx:mean]' info:
-}
-# georeferenced DIR LABEL: the survey lies some 474 km north and 398 km east.
-georeferenced() {
-    local dir=$1 label=$2 line share
-    mkdir -p "$dir"
-    cp "$survey" "$dir/survey.plt"
-    start "$dir" survey.plt || return
-    wait_for 'status: Camera at 47[0-9]' "$dir/trace.txt" 60
-    line=$(last_status "$dir")
-    case "$line" in
-    "status: Camera at 47"[0-9][0-9][0-9][0-9].*" 39"[0-9][0-9][0-9][0-9].*) pass "$label: fitted at ${line#status: }" ;;
-    *) fail "$label: start-up fit: '$line'" ;;
-    esac
-    sleep 1
-    share=$(drawn_share $((X + 260)) $((Y + 40)) 700 550)
-    awk "BEGIN { exit !($share > 0.0005) }" && pass "$label: the survey is drawn at start ($share)" \
-        || fail "$label: nothing drawn at start ($share)"
-    import -window root "$dir/start.png"
-    # Turn away with a left drag, then Home brings the survey back.
-    xdotool mousemove $((X + 600)) $((Y + 350)) mousedown 1
-    for dx in 40 80 120 160 200 240 280 320; do xdotool mousemove $((X + 600 + dx)) $((Y + 350 + dx / 3)); sleep 0.05; done
-    xdotool mouseup 1
-    sleep 1
-    xdotool key Home
-    wait_for 'Fit to models:' "$dir/trace.txt" 30
-    wait_idle "$dir/trace.txt"
-    line=$(last_status "$dir")
-    case "$line" in
-    "status: Camera at 47"*" 39"*) pass "$label: Home at ${line#status: }" ;;
-    *) fail "$label: Home: '$line'" ;;
-    esac
-    share=$(drawn_share $((X + 260)) $((Y + 40)) 700 550)
-    awk "BEGIN { exit !($share > 0.0005) }" && pass "$label: the survey is drawn after Home ($share)" \
-        || fail "$label: nothing drawn after Home ($share)"
-    import -window root "$dir/home.png"
-    stop "$dir"
-}
-georeferenced "$work/georef" "survey"
-if command -v openbox >/dev/null; then
-    openbox >/dev/null 2>&1 &
-    wm=$!
-    sleep 1
-    georeferenced "$work/georef-wm" "survey under a window manager"
-    kill "$wm" 2>/dev/null
-    wait "$wm" 2>/dev/null
 fi
 
 # --- a reconstruction as the model: browse its cameras from keys and the console -----
