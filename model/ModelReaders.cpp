@@ -23,6 +23,9 @@ constexpr ModelFormat kModelFormats[] = {
     // The centre-line reader knows these by their content too; the OFF reader could only
     // fail on them.
     {"Survey centre line", "3d pos plt sht adj", readCentreLine},
+    {"LAS", "las", loadLasModel},
+    // Refused with a message that says why, rather than read as OFF.
+    {nullptr, "laz", loadLasModel},
 };
 
 bool endsWithNoCase(const char* name, size_t length, const char* ending, size_t n) {

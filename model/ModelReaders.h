@@ -29,3 +29,4 @@ bool loadModelFile(velModel& model, const char* fileName, bool append, const Rgb
 bool loadOffModel(velModel& model, const char* fileName, bool append, const Rgba* colour);
 bool loadPlyModel(velModel& model, const char* fileName, bool append, const Rgba* colour);
 bool loadSurvexModel(velModel& model, const char* fileName, bool append);
+bool loadLasModel(velModel& model, const char* fileName, bool append, const Rgba* colour);

@@ -186,7 +186,7 @@ TEST_F(ModelTest, ApplyColorBlendsOnlyColouredModelsAndOnlyFromFirst) {
 TEST_F(ModelTest, RegistryChoosesReaderByEndingInAnyCase) {
     struct Case {
         const char* name;
-        const char* format;  // the table's name
+        const char* format;  // the table's name, "" for a row the dialogs do not offer
     };
     const Case cases[] = {
         {"a.ply", "PLY"},
@@ -203,6 +203,11 @@ TEST_F(ModelTest, RegistryChoosesReaderByEndingInAnyCase) {
         {"cave.plt", "Survey centre line"},
         {"cave.sht", "Survey centre line"},
         {"stations.adj", "Survey centre line"},
+        {"scan.las", "LAS"},
+        {"C:\\scans\\SCAN.LAS", "LAS"},
+        {"scan.laz", ""},
+        {"scan.lasx", "OFF"},
+        {"las", "OFF"},
     };
     for (const Case& c : cases) {
         const char* name = modelFormatFor(c.name).name;
