@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/ModelFileFilter.h"
 #include "model/ModelOrigin.h"
+#include "model/ModelReaders.h"
 #include "support/EngineFixture.h"
 #include "support/LasFiles.h"
 #include "support/ScratchDir.h"
@@ -64,6 +66,28 @@ TEST(LasCommands, LoadAppendAndLazRefusal) {
     EXPECT_TRUE(contains(out, "Cannot load model '" + zipped + "': 'Cannot read LAS file " +
                                   zipped + ": compressed LAS (LAZ) is not read"))
         << out;
+}
+
+std::vector<std::string> split(const std::string& text, char at) {
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, at);) parts.push_back(part);
+    return parts;
+}
+
+// File > Open and the tree's "Open model file" offer every named row of the reader
+// table, LAS among them, and each pattern leads to the reader its label names.
+TEST(LasCommands, FileDialogsOfferEveryFormatOfTheReaderTable) {
+    const std::vector<std::string> filter = split(modelFileFilter(), '|');
+    ASSERT_EQ(filter.size() % 2, 0u);
+    EXPECT_EQ(filter[0], "All supported types (OFF, PLY, NVM, Survey centre line, LAS)");
+    EXPECT_EQ(filter[1], "*.off;*.ply;*.nvm;*.3d;*.pos;*.plt;*.sht;*.adj;*.las");
+    EXPECT_EQ(filter[filter.size() - 2], "LAS files (*.las)");
+    for (size_t i = 2; i < filter.size(); i += 2) {
+        const std::string label = filter[i].substr(0, filter[i].find(" files ("));
+        for (const std::string& pattern : split(filter[i + 1], ';'))
+            EXPECT_STREQ(modelFormatFor(("scan" + pattern.substr(1)).c_str()).name, label.c_str());
+    }
 }
 
 struct Station {
