@@ -16,9 +16,10 @@ namespace {
 
 // --- fixed places of the public header block ----------------------------------------
 
-constexpr size_t kHeader12 = 227;  // LAS 1.0 to 1.2
-constexpr size_t kHeader13 = 235;  // adds the waveform data start
-constexpr size_t kHeader14 = 375;  // adds extended records and 64-bit counts
+// LAS 1.0 to 1.2 have 227 bytes; 1.3 adds the start of waveform data (235 bytes), 1.4
+// the extended records and 64-bit counts.
+constexpr size_t kHeader12 = 227;
+constexpr size_t kHeader14 = 375;
 
 struct HeaderField {
     enum : size_t {
