@@ -22,9 +22,10 @@ std::string modelFileFilter() {
     for (const ModelFormat& format : modelFormats()) {
         if (!format.name) continue;
         const std::string these = patterns(format.endings);
-        names += (names.empty() ? "" : ", ") + std::string(format.name);
-        all += (all.empty() ? "" : ";") + these;
-        each += "|" + std::string(format.name) + " files (" + these + ")|" + these;
+        names.append(names.empty() ? "" : ", ").append(format.name);
+        all.append(all.empty() ? "" : ";").append(these);
+        each.append("|").append(format.name).append(" files (").append(these);
+        each.append(")|").append(these);
     }
-    return "All supported types (" + names + ")|" + all + each;
+    return std::string("All supported types (").append(names).append(")|").append(all).append(each);
 }
