@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
+#include "model/SceneOrigin.h"
 #include "model/velModel.h"
 #include "render/velRenderer.h"
 
@@ -90,10 +91,12 @@ std::string fitToModelsText(const Engine& engine) {
     const double ahead = distance * std::cos(pitch);  // horizontal distance to the centre
     const double below = std::fabs(distance * std::sin(pitch));
 
+    // The box is in scene coordinates; "camera set" takes real ones.
     char camera[160];
-    std::snprintf(camera, sizeof camera, "camera set %.6f %.6f %.6f %.4f %.4f\n",
-                  c[0] - dir[0] * distance, c[1] - dir[1] * distance, c[2] - dir[2] * distance,
-                  yaw * 180.0 / kPi, pitch * 180.0 / kPi);
+    std::snprintf(
+        camera, sizeof camera, "camera set %.6f %.6f %.6f %.4f %.4f\n",
+        toReal(c[0] - dir[0] * distance, r.origin.x), toReal(c[1] - dir[1] * distance, r.origin.y),
+        toReal(c[2] - dir[2] * distance, r.origin.z), yaw * 180.0 / kPi, pitch * 180.0 / kPi);
     std::string text = camera;
     appendLine(text, "view zoom plan set-to %.6f\n", across);
     appendLine(text, "view clip plan set-to %.6f\n", across);
