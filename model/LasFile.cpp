@@ -54,7 +54,7 @@ constexpr int kFormats = int(sizeof kLayouts / sizeof kLayouts[0]);
 constexpr uint8_t kCompressedBits = 0xC0;
 
 template <typename T>
-T at(const unsigned char* bytes, size_t offset) {
+T field(const unsigned char* bytes, size_t offset) {
     T value;
     std::memcpy(&value, bytes + offset, sizeof value);
     return value;
@@ -88,7 +88,7 @@ bool checkFormat(const unsigned char* h, LasHeader& header, std::string& reason)
     header.pointFormat = format;
     header.formatLength = kLayouts[format].length;
     header.colourAt = kLayouts[format].colourAt;
-    header.recordLength = at<uint16_t>(h, HeaderField::RecordLength);
+    header.recordLength = field<uint16_t>(h, HeaderField::RecordLength);
     if (header.recordLength >= header.formatLength) return true;
     reason = said("point records of %llu bytes are shorter than point format %llu needs",
                   header.recordLength, format);
@@ -97,8 +97,8 @@ bool checkFormat(const unsigned char* h, LasHeader& header, std::string& reason)
 
 bool checkScales(const unsigned char* h, LasHeader& header, std::string& reason) {
     for (int k = 0; k < 3; ++k) {
-        header.scale[k] = at<double>(h, HeaderField::Scale + 8 * size_t(k));
-        header.offset[k] = at<double>(h, HeaderField::Offset + 8 * size_t(k));
+        header.scale[k] = field<double>(h, HeaderField::Scale + 8 * size_t(k));
+        header.offset[k] = field<double>(h, HeaderField::Offset + 8 * size_t(k));
         if (!std::isfinite(header.scale[k]) || header.scale[k] == 0 ||
             !std::isfinite(header.offset[k])) {
             reason = "a scale factor is zero or not a number, or an offset is not a number";
@@ -113,9 +113,9 @@ bool checkScales(const unsigned char* h, LasHeader& header, std::string& reason)
 bool checkCounts(const unsigned char* h, uint64_t fileSize, LasHeader& header,
                  std::string& reason) {
     const uint64_t room = (fileSize - header.pointOffset) / header.recordLength;
-    const uint64_t legacy = at<uint32_t>(h, HeaderField::LegacyCount);
+    const uint64_t legacy = field<uint32_t>(h, HeaderField::LegacyCount);
     const bool wide = header.versionMinor >= 4 && header.headerSize >= kHeader14;
-    const uint64_t full = wide ? at<uint64_t>(h, HeaderField::PointCount) : 0;
+    const uint64_t full = wide ? field<uint64_t>(h, HeaderField::PointCount) : 0;
     for (uint64_t count : {legacy, full}) {
         if (count <= room) continue;
         reason = said("the header counts %llu points, the file holds at most %llu", count, room);
@@ -123,17 +123,17 @@ bool checkCounts(const unsigned char* h, uint64_t fileSize, LasHeader& header,
     }
     header.pointCount = full ? full : legacy;
     if (wide) {
-        header.extendedVlrStart = at<uint64_t>(h, HeaderField::ExtendedVlrStart);
-        header.extendedVlrCount = at<uint32_t>(h, HeaderField::ExtendedVlrCount);
+        header.extendedVlrStart = field<uint64_t>(h, HeaderField::ExtendedVlrStart);
+        header.extendedVlrCount = field<uint32_t>(h, HeaderField::ExtendedVlrCount);
     }
     return true;
 }
 
 bool checkLayout(const unsigned char* h, uint64_t fileSize, LasHeader& header,
                  std::string& reason) {
-    header.headerSize = at<uint16_t>(h, HeaderField::HeaderSize);
-    header.pointOffset = at<uint32_t>(h, HeaderField::PointOffset);
-    header.vlrCount = at<uint32_t>(h, HeaderField::VlrCount);
+    header.headerSize = field<uint16_t>(h, HeaderField::HeaderSize);
+    header.pointOffset = field<uint32_t>(h, HeaderField::PointOffset);
+    header.vlrCount = field<uint32_t>(h, HeaderField::VlrCount);
     if (header.headerSize < kHeader12 || header.pointOffset < header.headerSize ||
         header.pointOffset > fileSize) {
         reason = "the header's size or the start of the points lies outside the file";
@@ -174,12 +174,12 @@ std::string epsgUnitName(uint16_t code) {
 std::string geoKeysUnit(const std::vector<unsigned char>& data) {
     const size_t words = data.size() / 2;
     if (words < 4) return {};
-    const size_t keys = std::min<size_t>(at<uint16_t>(data.data(), 6), (words - 4) / 4);
+    const size_t keys = std::min<size_t>(field<uint16_t>(data.data(), 6), (words - 4) / 4);
     for (uint16_t wanted : {kProjLinearUnits, kVerticalUnits}) {
         for (size_t k = 0; k < keys; ++k) {
             const unsigned char* key = data.data() + 8 + 8 * k;
-            const uint16_t value = at<uint16_t>(key, 6);
-            if (at<uint16_t>(key, 0) != wanted || at<uint16_t>(key, 2) != 0) continue;
+            const uint16_t value = field<uint16_t>(key, 6);
+            if (field<uint16_t>(key, 0) != wanted || field<uint16_t>(key, 2) != 0) continue;
             if (value > kMetre && value < 9100) return epsgUnitName(value);
         }
     }
@@ -227,8 +227,8 @@ bool readRecordHead(const LasSource& source, uint64_t at, bool extended, RecordR
     if (!source.read(at, head, size)) return false;
     std::memcpy(record.user, head + 2, 16);
     record.user[16] = 0;
-    record.id = ::at<uint16_t>(head, 18);
-    record.length = extended ? ::at<uint64_t>(head, 20) : ::at<uint16_t>(head, 20);
+    record.id = field<uint16_t>(head, 18);
+    record.length = extended ? field<uint64_t>(head, 20) : field<uint16_t>(head, 20);
     record.dataAt = at + size;
     return true;
 }

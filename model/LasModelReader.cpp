@@ -163,21 +163,23 @@ private:
         const uint64_t perBlock = std::max<size_t>(1, kBlockBytes / stride);
         std::vector<unsigned char> block(size_t(std::min(perBlock, h_.pointCount)) * stride);
         ProgressMeter meter(kStepLoading, h_.pointCount, shown_.c_str());
-        uint16_t largest = 0;
         for (uint64_t done = 0; done < h_.pointCount; done += perBlock) {
             const size_t n = size_t(std::min(perBlock, h_.pointCount - done));
             if (!source_.read(h_.pointOffset + done * stride, block.data(), n * stride))
                 return false;
-            VertexRecord* out = model_.vertices + first_ + done;
-            if (h_.colourAt >= 0) colourBlock(block.data(), n, at, out);
-            else
-                largest =
-                    std::max(largest, readBlock<false>(block.data(), n, stride, at, 0, 0, out));
+            placeBlock(block.data(), n, at, model_.vertices + first_ + done);
             if (done + n < h_.pointCount) meter.report(done + n);
         }
         if (h_.colourAt >= 0) coloured_ = true;
-        else greyFromIntensity(largest);
+        else greyFromIntensity();
         return true;
+    }
+
+    void placeBlock(const unsigned char* records, size_t n, const Placement& at,
+                    VertexRecord* out) {
+        if (h_.colourAt >= 0) return colourBlock(records, n, at, out);
+        const uint16_t brightest = readBlock<false>(records, n, h_.recordLength, at, 0, 0, out);
+        largest_ = std::max(largest_, brightest);
     }
 
     // The first value above 255 shows 16-bit colours: the points before it, all at most
@@ -192,7 +194,8 @@ private:
         readBlock<true>(records, n, stride, at, h_.colourAt, shift_, out);
     }
 
-    void greyFromIntensity(unsigned largest) {
+    void greyFromIntensity() {
+        const unsigned largest = largest_;
         VertexRecord* v = model_.vertices + first_;
         VertexRecord* end = v + h_.pointCount;
         for (; v != end; ++v) {
@@ -209,7 +212,8 @@ private:
     const std::string& shown_;
     LasHeader h_;
     uint32_t first_ = 0;
-    int shift_ = 0;
+    int shift_ = 0;         // 8 once a colour value above 255 was seen
+    uint16_t largest_ = 0;  // the brightest intensity so far
     bool coloured_ = false;
 };
 
