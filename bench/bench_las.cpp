@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,13 +166,18 @@ int runChild(const char* which, const char* path) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (arrays == 0) return 1;
-    std::printf("%.6f %ld %zu\n", seconds, statusKb("VmHWM") - baseline, arrays);
+    rusage used{};
+    ::getrusage(RUSAGE_SELF, &used);
+    const double cpu = double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                       1e-6 * double(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
+    std::printf("%.6f %.6f %ld %zu\n", seconds, cpu, statusKb("VmHWM") - baseline, arrays);
     return 0;
 }
 
 struct ChildResult {
     double seconds = 0;
-    double peakBytes = 0;  // growth of the peak resident set during the load
+    double cpuSeconds = 0;  // user and system time of the whole child
+    double peakBytes = 0;   // growth of the peak resident set during the load
     double arrayBytes = 0;
 };
 
@@ -217,7 +223,8 @@ bool runInFreshProcess(const char* which, const std::string& path, ChildResult& 
     long peakKb = 0;
     size_t arrays = 0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(text, "%lf %ld %zu", &result.seconds, &peakKb, &arrays) != 3) {
+        std::sscanf(text, "%lf %lf %ld %zu", &result.seconds, &result.cpuSeconds, &peakKb,
+                    &arrays) != 4) {
         return false;
     }
     result.peakBytes = static_cast<double>(peakKb) * 1024.0;
@@ -232,7 +239,7 @@ double median(std::vector<double> values) {
 }
 
 void BM_LoadLas(benchmark::State& state, std::string path) {
-    std::vector<double> ours, floor, peak;
+    std::vector<double> ours, floor, oursCpu, floorCpu, peak;
     double arrays = 0;
     for (auto _ : state) {
         ChildResult a, b;
@@ -243,6 +250,8 @@ void BM_LoadLas(benchmark::State& state, std::string path) {
         state.SetIterationTime(a.seconds);
         ours.push_back(a.seconds);
         floor.push_back(b.seconds);
+        oursCpu.push_back(a.cpuSeconds);
+        floorCpu.push_back(b.cpuSeconds);
         peak.push_back(a.peakBytes);
         arrays = b.arrayBytes;
     }
@@ -250,6 +259,11 @@ void BM_LoadLas(benchmark::State& state, std::string path) {
     state.counters["ours_s"] = oursMedian;
     state.counters["floor_s"] = floorMedian;
     state.counters["ratio"] = oursMedian / floorMedian;
+    // On a shared machine the wall times swing with the neighbours' memory traffic; the
+    // processor time of each child swings less.
+    state.counters["ours_cpu_s"] = median(oursCpu);
+    state.counters["floor_cpu_s"] = median(floorCpu);
+    state.counters["cpu_ratio"] = median(oursCpu) / median(floorCpu);
     state.counters["Mpoints/s"] = double(kPoints) / 1e6 / oursMedian;
     state.counters["floor_arrays_MB"] = arrays / 1e6;
     state.counters["peak_MB"] = median(peak) / 1e6;
@@ -267,7 +281,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("las_20M_format3", BM_LoadLas, path)
         ->UseManualTime()
-        ->Iterations(11)
+        ->Iterations(15)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
