@@ -7,6 +7,7 @@
 // largest. The points are read in blocks of about a megabyte, so a load needs little
 // beyond the model's own arrays.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -34,24 +35,29 @@ T load(const unsigned char* bytes) {
 }
 
 // stored = integer * scale + shift on each model axis, the shift being the file's offset
-// less the model origin.
+// less the model origin. `inRange` when every 32-bit integer lands within the float
+// range, as in every real file: the loop then needs no clamping.
 struct Placement {
     double scale[3];
     double shift[3];
+    bool inRange;
 };
 
+template <bool kInRange>
 float stored(int32_t value, double scale, double shift) {
     const double real = double(value) * scale + shift;
     constexpr double kMax = std::numeric_limits<float>::max();
-    if (real > kMax) return std::numeric_limits<float>::infinity();
-    if (real < -kMax) return -std::numeric_limits<float>::infinity();
+    if constexpr (!kInRange) {
+        if (real > kMax) return std::numeric_limits<float>::infinity();
+        if (real < -kMax) return -std::numeric_limits<float>::infinity();
+    }
     return static_cast<float>(real);
 }
 
 // Places a block of records; with kColours it keeps red, green and blue shifted right by
 // `shift` and returns every colour value or-ed together, otherwise it parks the
 // intensity in red (low byte) and green (high byte) and returns the largest.
-template <bool kColours>
+template <bool kColours, bool kInRange>
 uint16_t readBlock(const unsigned char* record, size_t count, size_t stride, const Placement& at,
                    int colourAt, int shift, VertexRecord* out) {
     unsigned seen = 0;
@@ -59,9 +65,9 @@ uint16_t readBlock(const unsigned char* record, size_t count, size_t stride, con
         VertexRecord& v = out[i];
         const int32_t east = load<int32_t>(record), north = load<int32_t>(record + 4),
                       up = load<int32_t>(record + 8);
-        v.x = stored(north, at.scale[0], at.shift[0]);
-        v.y = stored(up, at.scale[1], at.shift[1]);
-        v.z = stored(east, at.scale[2], at.shift[2]);
+        v.x = stored<kInRange>(north, at.scale[0], at.shift[0]);
+        v.y = stored<kInRange>(up, at.scale[1], at.shift[1]);
+        v.z = stored<kInRange>(east, at.scale[2], at.shift[2]);
         if constexpr (kColours) {
             const unsigned r = load<uint16_t>(record + colourAt),
                            g = load<uint16_t>(record + colourAt + 2),
@@ -147,9 +153,12 @@ private:
             real[k] = double(load<int32_t>(first + 4 * axis)) * h_.scale[axis] + h_.offset[axis];
         }
         const double* origin = originForLoad(model_, appending_, real[0], real[1], real[2]);
+        at.inRange = true;
         for (int k = 0; k < 3; ++k) {
             at.scale[k] = h_.scale[kFileAxis[k]];
             at.shift[k] = h_.offset[kFileAxis[k]] - origin[k];
+            at.inRange &= std::fabs(at.scale[k]) * 2147483648.0 + std::fabs(at.shift[k]) <
+                          double(std::numeric_limits<float>::max());
         }
         return true;
     }
@@ -178,7 +187,7 @@ private:
     void placeBlock(const unsigned char* records, size_t n, const Placement& at,
                     VertexRecord* out) {
         if (h_.colourAt >= 0) return colourBlock(records, n, at, out);
-        const uint16_t brightest = readBlock<false>(records, n, h_.recordLength, at, 0, 0, out);
+        const uint16_t brightest = readRecords<false>(records, n, at, out);
         largest_ = std::max(largest_, brightest);
     }
 
@@ -186,12 +195,20 @@ private:
     // 255, have high bytes of zero, and this block is read again for its high bytes.
     void colourBlock(const unsigned char* records, size_t n, const Placement& at,
                      VertexRecord* out) {
-        const size_t stride = h_.recordLength;
-        const uint16_t seen = readBlock<true>(records, n, stride, at, h_.colourAt, shift_, out);
+        const uint16_t seen = readRecords<true>(records, n, at, out);
         if (shift_ != 0 || seen <= 255) return;
         shift_ = 8;
         for (VertexRecord* v = model_.vertices + first_; v != out; ++v) v->r = v->g = v->b = 0;
-        readBlock<true>(records, n, stride, at, h_.colourAt, shift_, out);
+        readRecords<true>(records, n, at, out);
+    }
+
+    template <bool kColours>
+    uint16_t readRecords(const unsigned char* records, size_t n, const Placement& at,
+                         VertexRecord* out) {
+        return at.inRange ? readBlock<kColours, true>(records, n, h_.recordLength, at, h_.colourAt,
+                                                      shift_, out)
+                          : readBlock<kColours, false>(records, n, h_.recordLength, at, h_.colourAt,
+                                                       shift_, out);
     }
 
     void greyFromIntensity() {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -320,6 +321,20 @@ TEST_F(LasReader, AxesAndOriginFollowSurveyFiles) {
         EXPECT_NEAR(p[1], points[i].north, 1e-3);
         EXPECT_NEAR(p[2], points[i].up, 1e-3);
     }
+}
+
+// A scale that takes integers beyond the float range: those points become infinite, as
+// other readers store them, and the others keep their places.
+TEST_F(LasReader, PositionsBeyondTheFloatRangeBecomeInfinite) {
+    las_test::Layout layout;
+    layout.scale = 1e35;
+    velModel m(&renderer_);
+    ASSERT_TRUE(m.loadFile(
+        dir_.write("far.las", las_test::file(layout, {{0, 0, 0}, {-1e44, 0, 1e44}})).c_str(), false,
+        nullptr));
+    EXPECT_EQ(m.vertices[0].z, 0.0f);
+    EXPECT_EQ(m.vertices[1].z, -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(m.vertices[1].y, std::numeric_limits<float>::infinity());
 }
 
 TEST_F(LasReader, AppendKeepsTheModelsPointsAndTakesTheGivenColour) {
