@@ -1,7 +1,7 @@
 // LAS loading speed and memory against a floor, on a 20 M point file of point format 3
-// (34-byte records with 16-bit colours, UTM coordinates). Every timed load runs in a
-// fresh process (this program started again with --child), ours and the floor
-// alternating within one run; the figures are medians.
+// (34-byte records with 16-bit colours, British grid coordinates). Every timed load runs
+// in a fresh process (this program started again with --child), ours and the floor
+// alternating within one run (A B B A ...); the figures are medians.
 //
 // The floor knows the file's layout and reads its records in 1 MiB blocks into freshly
 // allocated flat arrays (a 28-byte vertex record and a flag byte per point, on 2 MiB
@@ -241,9 +241,16 @@ double median(std::vector<double> values) {
 void BM_LoadLas(benchmark::State& state, std::string path) {
     std::vector<double> ours, floor, oursCpu, floorCpu, peak;
     double arrays = 0;
+    bool oursFirst = true;
     for (auto _ : state) {
+        // A B B A: the one that runs first after the other has freed its memory is
+        // sometimes slower for a whole run; swapping spreads that over both.
         ChildResult a, b;
-        if (!runInFreshProcess("ours", path, a) || !runInFreshProcess("floor", path, b)) {
+        const bool ran =
+            oursFirst ? runInFreshProcess("ours", path, a) && runInFreshProcess("floor", path, b)
+                      : runInFreshProcess("floor", path, b) && runInFreshProcess("ours", path, a);
+        oursFirst = !oursFirst;
+        if (!ran) {
             state.SkipWithError("a loader failed");
             return;
         }
@@ -281,7 +288,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("las_20M_format3", BM_LoadLas, path)
         ->UseManualTime()
-        ->Iterations(15)
+        ->Iterations(21)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
