@@ -48,6 +48,67 @@ protected:
     ScratchDir dir;
 };
 
+// A file-size limit stops every save part-way (SIGXFSZ ignored, so the write fails with
+// EFBIG instead of killing the program): the old file must survive whole.
+TEST_F(VelmoCliSafety, ASaveThatFailsPartWayKeepsTheOldFile) {
+    const std::vector<std::string> limited = {"/bin/sh", "-c",
+                                              "trap '' XFSZ; ulimit -f 16; exec \"$@\"", "sh"};
+    dir.write("big.off", scatteredOff(20000));
+    std::string stations;
+    for (int i = 0; i < 3000; ++i)
+        stations += "( 1.00, 2.00, 3.00 ) station" + std::to_string(i) + "\n";
+    dir.write("stations.pos", stations);
+    const struct {
+        std::vector<std::string> args;
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {{"-c", "model load from big.off", "-c", "model 0 save old.off"},
+         "old.off",
+         "Error while writing file: old.off"},
+        {{"-c", "model load from big.off", "-c", "view switch plan", "-c",
+          "camera capture old.png"},
+         "old.png",
+         "Unable to save screenshot: File too large"},
+        {{"-c", "model load from stations.pos", "--save-project", "old.txt"},
+         "old.txt",
+         "Unable to write to file 'old.txt'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string old = "the old content of " + std::string(c.file);
+        dir.write(c.file, old);
+        chmod(dir.file(c.file).c_str(), 0640);
+        const std::vector<std::string> before = namesIn(dir);
+        Result r = runCli(dir, c.args, "", limited);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+        EXPECT_TRUE(readAll(dir.file(c.file)) == old) << "the old file is kept whole";
+        EXPECT_EQ(namesIn(dir), before) << "no temporary file is left behind";
+        struct stat info {};
+        stat(dir.file(c.file).c_str(), &info);
+        EXPECT_EQ(info.st_mode & 0777, 0640u);
+    }
+    // Without the limit the same saves replace the files.
+    Result r = runCli(dir, {"-c", "model load from big.off", "-c", "model 0 save old.off"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readAll(dir.file("old.off")).substr(0, 10), "OFF\n20000 ");
+}
+
+TEST_F(VelmoCliSafety, AWriteToAFullDeviceIsReported) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    dir.write("cube.off", scatteredOff(100));
+    Result r = runCli(dir, {"-c", "model load from cube.off", "-c", "camera capture /dev/full",
+                            "-c", "model 0 save /dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Unable to save screenshot: No space left on device"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Error while writing file: /dev/full\nNo space left on device\n"),
+              std::string::npos)
+        << r.err;
+}
+
 // Exit status 1 for any command that failed through the log's error path; lines printed
 // at level 0 that report no failure (`camera log`, the PLY face count) leave it 0.
 TEST_F(VelmoCliSafety, AFailedCommandSetsTheExitStatus) {
