@@ -107,6 +107,14 @@ TEST_F(VelmoCliSafety, AWriteToAFullDeviceIsReported) {
     EXPECT_NE(r.err.find("Error while writing file: /dev/full\nNo space left on device\n"),
               std::string::npos)
         << r.err;
+
+    const std::string nvm = std::string(VELMO_TEST_DATA) + "/nvm/colmap-leuven/leuven.nvm";
+    Result depths = runCli(dir, {"-c", "model load from " + nvm, "-c",
+                                 "model 0 nvm camera 0 reproject save-depths /dev/full"});
+    EXPECT_EQ(depths.status, 1);
+    EXPECT_NE(depths.err.find("Cannot save depth map /dev/full: No space left on device"),
+              std::string::npos)
+        << depths.err;
 }
 
 // Exit status 1 for any command that failed through the log's error path; lines printed
