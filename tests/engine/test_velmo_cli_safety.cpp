@@ -117,6 +117,28 @@ TEST_F(VelmoCliSafety, AWriteToAFullDeviceIsReported) {
         << depths.err;
 }
 
+// A reload that fails into a slot holding a model leaves the slot's name alone, so the
+// project still names a file that loads and a replay keeps the model.
+TEST_F(VelmoCliSafety, AFailedReloadKeepsTheSlotsName) {
+    dir.write("good.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    dir.write("cut.ply",
+              "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nend_header\n1\n");
+    dir.write("v9.3d", "Survex 3D Image File\nv9\nt\nd\n");
+    for (const char* bad : {"nothere.ply", "cut.ply", "nothere.3d", "v9.3d", "nothere.pos"}) {
+        SCOPED_TRACE(bad);
+        Result r =
+            runCli(dir, {"-c", "model load from good.off", "-c",
+                         std::string("model 0 load from ") + bad, "--save-project", "p.txt"});
+        EXPECT_EQ(r.status, 1);
+        const std::string project = readAll(dir.file("p.txt"));
+        EXPECT_EQ(project.rfind("model 0 load from good.off\r\n", 0), 0u) << project;
+        dir.write("info.txt", "model 0 info\n");
+        Result replay = runCli(dir, {"p.txt", "info.txt"});
+        EXPECT_EQ(replay.status, 0) << replay.err;
+        EXPECT_NE(replay.out.find("Vert count 3, face count 1"), std::string::npos) << replay.out;
+    }
+}
+
 // Exit status 1 for any command that failed through the log's error path; lines printed
 // at level 0 that report no failure (`camera log`, the PLY face count) leave it 0.
 TEST_F(VelmoCliSafety, AFailedCommandSetsTheExitStatus) {
