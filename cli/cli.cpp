@@ -47,6 +47,7 @@ void cli::feed(const char* data, size_t count, bool lfIsEnter) {
     for (size_t i = 0; i < count; ++i) {
         handleChar(static_cast<unsigned char>(data[i]), lfIsEnter);
         lineBuffer[lineLength] = 0;
+        if (lineLength == 0) lineTooLong = false;
     }
 }
 
@@ -91,7 +92,10 @@ void cli::handleChar(unsigned char c, bool lfIsEnter) {
 }
 
 void cli::insertChar(char c) {
-    if (lineLength + 2 >= maxLine) return;
+    if (lineLength + 2 >= maxLine) {
+        lineTooLong = true;
+        return;
+    }
     unsigned after = lineLength - cursor;
     std::memmove(lineBuffer + cursor + 1, lineBuffer + cursor, after);
     lineBuffer[cursor] = c;
@@ -138,6 +142,7 @@ void cli::clearLine() {
     lineLength = 0;
     cursor = 0;
     lineBuffer[0] = 0;
+    lineTooLong = false;
 }
 
 void cli::deleteWordBefore() {
@@ -154,6 +159,13 @@ void cli::enter() {
     writeText("\r\n");
     cursor = lineLength;
     if (lineLength == 0) {
+        writePrompt();
+        return;
+    }
+    if (lineTooLong) {
+        clearLine();
+        ++rejectedLines;
+        print("Line longer than %u characters, not run\r\n", maxLine - 2);
         writePrompt();
         return;
     }

@@ -46,7 +46,8 @@ public:
     // echo, control keys edit or move, "?" lists help, Tab completes, and a carriage
     // return (or, with lfIsEnter, a line feed) is Enter, which parses and executes the
     // line, counts it in rejectedLines when it does not parse, and writes the prompt.
-    // Any bytes are accepted; the line never grows past maxLine - 2 characters.
+    // Any bytes are accepted; the line never grows past maxLine - 2 characters, and a
+    // line that lost characters to that limit is refused at Enter.
     void feed(const char* data, size_t count, bool lfIsEnter);
     // Parses the current line in the given mode: Execute calls execute on success,
     // Help lists the choices, Complete extends the line. False when the line does not
@@ -75,8 +76,13 @@ public:
     MatchedToken* tokens;
     unsigned tokenCount = 0;
     bool clearAfterHelp = false;
-    // Lines Enter could not parse, counted for callers that report them (velmo-cli).
+    // Lines Enter could not parse or refused as too long, counted for callers that report
+    // them (velmo-cli).
     unsigned rejectedLines = 0;
+    // Characters were dropped from the current line because it was full: Enter refuses
+    // it instead of running what is left (a cut file name would save under another
+    // name). Cleared when the line is emptied.
+    bool lineTooLong = false;
 
 private:
     struct ParseState;

@@ -131,6 +131,24 @@ TEST(LineEditor, LineHoldsAtMost2046Characters) {
     EXPECT_EQ(t.line(), std::string(2044, 'x') + "y");
 }
 
+// A line that lost characters is refused at Enter, not run cut; an emptied line starts
+// afresh.
+TEST(LineEditor, ALineThatDidNotFitIsRefused) {
+    TestThread t;
+    const std::string echoed = "model 0 save " + std::string(2033, 'a');
+    EXPECT_EQ(t.run("model 0 save " + std::string(3000, 'a') + "\n"),
+              echoed + "\r\nLine longer than 2046 characters, not run\r\n# ");
+    EXPECT_TRUE(t.executor.lines.empty());
+    EXPECT_EQ(t.thread.rejectedLines, 1u);
+    EXPECT_EQ(t.line(), "");
+
+    t.run(std::string(2100, 'x') + "\x15" + "camera advance\n");
+    EXPECT_EQ(t.executor.lines.size(), 1u) << "a killed line is forgotten";
+    // Exactly 2046 characters fit and run.
+    t.run("exit" + std::string(2042, ' ') + "\n");
+    EXPECT_EQ(t.executor.lines.size(), 2u);
+}
+
 TEST(LineEditor, KillLineAndClearLine) {
     TestThread t;
     t.run("camera", false);

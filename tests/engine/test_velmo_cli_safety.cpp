@@ -139,6 +139,26 @@ TEST_F(VelmoCliSafety, AFailedReloadKeepsTheSlotsName) {
     }
 }
 
+// A line longer than the editor holds is refused, not run cut: a long path must not
+// save under a shorter name.
+TEST_F(VelmoCliSafety, ALineTooLongIsRefusedNotCut) {
+    dir.write("p.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    const std::string longName = std::string(3000 - 13, 'n') + ".off";
+    dir.write("long.txt", "model 0 save " + longName + "\ncamera advance\n");
+    for (auto args :
+         {std::vector<std::string>{"-c", "model load from p.off", "-c", "model 0 save " + longName},
+          std::vector<std::string>{"-c", "model load from p.off", "long.txt"}}) {
+        Result r = runCli(dir, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("\r\nLine longer than 2046 characters, not run\r\n"),
+                  std::string::npos);
+        EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"long.txt", "p.off"}));
+    }
+    Result r = runCli(dir, {"-c", "model load from p.off", "long.txt"});
+    EXPECT_NE(r.err.find("status: Camera at 0.500000"), std::string::npos)
+        << "the script goes on after the refused line";
+}
+
 // Exit status 1 for any command that failed through the log's error path; lines printed
 // at level 0 that report no failure (`camera log`, the PLY face count) leave it 0.
 TEST_F(VelmoCliSafety, AFailedCommandSetsTheExitStatus) {
