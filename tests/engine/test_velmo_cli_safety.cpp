@@ -159,6 +159,23 @@ TEST_F(VelmoCliSafety, ALineTooLongIsRefusedNotCut) {
         << "the script goes on after the refused line";
 }
 
+// Accented cave names reach the file system byte for byte, from -c lines and scripts.
+TEST_F(VelmoCliSafety, Utf8FileNamesAreKept) {
+    dir.write("H\xC3\xB6hle.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    dir.write("save.txt",
+              "model 0 save Gr\xC3\xBC\xC3\x9F"
+              "e 2.off\n");
+    Result r =
+        runCli(dir, {"-c", "model load from H\xC3\xB6hle.off", "save.txt", "-c", "model 0 info"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readAll(dir.file("Gr\xC3\xBC\xC3\x9F"
+                               "e 2.off"))
+                  .substr(0, 10),
+              "OFF\n3 1 0\n");
+    EXPECT_NE(r.out.find("model load from H\xC3\xB6hle.off\r\n"), std::string::npos)
+        << "echoed as typed";
+}
+
 // Exit status 1 for any command that failed through the log's error path; lines printed
 // at level 0 that report no failure (`camera log`, the PLY face count) leave it 0.
 TEST_F(VelmoCliSafety, AFailedCommandSetsTheExitStatus) {
