@@ -2,16 +2,31 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "cli/velCliThread.h"
 #include "engine/CliController.h"
 #include "engine/Engine.h"
 #include "engine/ExecutorBlocks.h"
 #include "engine/MessageLog.h"
 
-void feedScript(velCliThread& thread, std::FILE* file) {
+bool feedScript(velCliThread& thread, std::FILE* file, const char* path) {
     char buffer[2048];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) thread.feed(buffer, n, true);
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        const void* nul = std::memchr(buffer, 0, n);
+        thread.feed(buffer, nul ? size_t(static_cast<const char*>(nul) - buffer) : n, true);
+        if (nul) {
+            thread.clearLine();
+            logNulInScript(path);
+            return false;
+        }
+    }
+    return true;
+}
+
+void logNulInScript(const char* name) {
+    logError("Stopped reading %s at a NUL byte: not a text file", name);
 }
 
 ScriptRun runScriptFile(CliController& controller, velCliThread& thread, const char* path,
@@ -27,7 +42,7 @@ ScriptRun runScriptFile(CliController& controller, velCliThread& thread, const c
     }
     if (killLineFirst) thread.killLine();
     ++controller.scriptDepth;
-    feedScript(thread, file);
+    feedScript(thread, file, path);
     --controller.scriptDepth;
     std::fclose(file);
     return ScriptRun::Ran;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/MessageLog.h"
+#include "model/DataFile.h"
 #include "model/PlyFile.h"
 #include "model/PlyModelReader.h"
 #include "model/Progress.h"
@@ -207,6 +208,7 @@ std::string shownFileName(const char* name) {
 }  // namespace
 
 bool loadPlyModel(velModel& model, const char* fileName, bool append, const Rgba* colour) {
+    if (!acceptDataFile(fileName, shownFileName(fileName).c_str())) return false;
     PlyFile ply;
     if (!ply.mapFile(fileName)) {
         logError("Cannot open file: %s", shownFileName(fileName).c_str());

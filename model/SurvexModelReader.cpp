@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/MessageLog.h"
+#include "model/DataFile.h"
 #include "model/SurvexImage.h"
 #include "model/SurvexModelReader.h"
 #include "model/velModel.h"
@@ -99,6 +100,7 @@ struct Growth {
 bool loadSurvexModel(velModel& model, const char* fileName, bool append) {
     const char* cut = std::strrchr(fileName, '\\');
     const char* shown = cut ? cut + 1 : fileName;
+    if (!acceptDataFile(fileName, shown)) return false;
     FILE* file = std::fopen(fileName, "rb");
     if (!file) {
         logError("Cannot open file: %s", shown);

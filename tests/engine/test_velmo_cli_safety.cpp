@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/CliRun.h"
@@ -174,6 +176,57 @@ TEST_F(VelmoCliSafety, Utf8FileNamesAreKept) {
               "OFF\n3 1 0\n");
     EXPECT_NE(r.out.find("model load from H\xC3\xB6hle.off\r\n"), std::string::npos)
         << "echoed as typed";
+}
+
+// A FIFO or a device given as a data file is refused before it is opened, instead of
+// blocking or reading forever; a script may be a pipe and stops at its first NUL byte.
+// (Each run is bounded by `timeout`, so that a hang fails instead of stalling the suite.)
+TEST_F(VelmoCliSafety, SpecialFilesNeverHang) {
+    const std::vector<std::string> bounded = {"timeout", "120"};
+    const std::string leuven = std::string(VELMO_TEST_DATA) + "/nvm/colmap-leuven/";
+    fs::copy_file(leuven + "leuven.nvm", dir.file("leuven.nvm"));
+    for (const char* name :
+         {"f.off", "f.ply", "f.3d", "f.nvm", "colours.txt", "leuvenA.jpg", "leuvenB.jpg"})
+        ASSERT_EQ(mkfifo(dir.file(name).c_str(), 0600), 0);
+    dir.write("p.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    const struct {
+        std::vector<std::string> lines;
+        const char* message;
+    } cases[] = {
+        {{"model load from f.off"}, "Not a regular file: f.off\n"},
+        {{"model load from f.ply"}, "Not a regular file: f.ply\n"},
+        {{"model load from f.3d"}, "Not a regular file: f.3d\n"},
+        {{"model load from f.nvm"}, "Not a regular file: f.nvm\n"},
+        {{"model load from p.off", "model 0 nvm load 0 from f.nvm"}, "Not a regular file: f.nvm\n"},
+        {{"model load from p.off", "model 0 recolor from colours.txt"},
+         "Not a regular file: colours.txt\n"},
+        {{"model load from p.off", "model 0 recolor from /dev/zero"},
+         "Not a regular file: /dev/zero\n"},
+        {{"model load from leuven.nvm", "model 0 nvm camera 0 reproject recolor-projectable"},
+         "Not a regular file: "},
+        {{"exec /dev/zero"}, "Stopped reading /dev/zero at a NUL byte: not a text file\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& line : c.lines) args.insert(args.end(), {"-c", line});
+        SCOPED_TRACE(c.lines.back());
+        Result r = runCli(dir, args, "", bounded);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    // Standard input of binary bytes ends at the first NUL.
+    Result zero = runCli(dir, {}, "", {"timeout", "120", "sh", "-c", "exec \"$0\" </dev/zero"});
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_NE(zero.err.find("Stopped reading standard input at a NUL byte"), std::string::npos)
+        << zero.err;
+    // A script from a pipe still runs.
+    const std::string fifo = dir.file("script.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo) << "camera advance\n"; });
+    Result piped = runCli(dir, {"script.fifo"}, "", bounded);
+    writer.join();
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.err.find("status: Camera at 0.500000"), std::string::npos) << piped.err;
 }
 
 // Exit status 1 for any command that failed through the log's error path; lines printed
