@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/CliRun.h"
+#include "support/ForgedJpeg.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -227,6 +228,22 @@ TEST_F(VelmoCliSafety, SpecialFilesNeverHang) {
     writer.join();
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_NE(piped.err.find("status: Camera at 0.500000"), std::string::npos) << piped.err;
+}
+
+// A photograph whose frame claims 11585 x 11585 pixels in 152 bytes is refused at once,
+// not decoded from padding into gigabytes.
+TEST_F(VelmoCliSafety, APhotographTooSmallForItsSizeIsRefused) {
+    const std::string leuven = std::string(VELMO_TEST_DATA) + "/nvm/colmap-leuven/";
+    fs::copy_file(leuven + "leuven.nvm", dir.file("leuven.nvm"));
+    const std::vector<uint8_t> bomb = forged::forgedJpeg(11585, 0, 64);
+    for (const char* name : {"leuvenA.jpg", "leuvenB.jpg"})
+        dir.write(name, std::string(bomb.begin(), bomb.end()));
+    Result r = runCli(dir,
+                      {"-c", "model load from leuven.nvm", "-c",
+                       "model 0 nvm camera 0 reproject recolor-projectable"},
+                      "", {"timeout", "120"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Error while decoding JPEG "), std::string::npos) << r.err;
 }
 
 // Exit status 1 for any command that failed through the log's error path; lines printed
