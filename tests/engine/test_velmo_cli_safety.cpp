@@ -246,6 +246,18 @@ TEST_F(VelmoCliSafety, APhotographTooSmallForItsSizeIsRefused) {
     EXPECT_NE(r.err.find("Error while decoding JPEG "), std::string::npos) << r.err;
 }
 
+// Settings given as words that are no numbers, or out of range, are refused with a
+// message, and a batch run says it failed.
+TEST_F(VelmoCliSafety, BadNumberWordsAreRefused) {
+    Result r = runCli(dir, {"-c", "set reprojection depth-tolerance abc", "-c",
+                            "set reprojection min-depth -100", "-c", "view zoom plan set-to 0"});
+    EXPECT_EQ(r.status, 1);
+    for (const char* message :
+         {"Not a number: 'abc'\n", "min-depth must be at least 0, not -100\n",
+          "zoom must be above 0, not 0\n", "velmo-cli: 3 failures reported\n"})
+        EXPECT_NE(r.err.find(message), std::string::npos) << message << r.err;
+}
+
 // Exit status 1 for any command that failed through the log's error path; lines printed
 // at level 0 that report no failure (`camera log`, the PLY face count) leave it 0.
 TEST_F(VelmoCliSafety, AFailedCommandSetsTheExitStatus) {
