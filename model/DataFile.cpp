@@ -4,10 +4,13 @@
 
 #include "engine/MessageLog.h"
 
-bool acceptDataFile(const char* path, const char* shownName) {
-    if (!path) return true;
+bool isSpecialFile(const char* path) {
     struct stat info {};
-    if (::stat(path, &info) != 0 || S_ISREG(info.st_mode)) return true;
+    return path && ::stat(path, &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+bool acceptDataFile(const char* path, const char* shownName) {
+    if (!isSpecialFile(path)) return true;
     logError("Not a regular file: %s", shownName ? shownName : path);
     return false;
 }
