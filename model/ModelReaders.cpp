@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/MessageLog.h"
+#include "model/E57ModelReader.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ ModelFileKind modelFileKind(const char* name) {
     if (endsWithNoCase(name, length, ".ply")) return ModelFileKind::Ply;
     if (endsWithNoCase(name, length, ".nvm")) return ModelFileKind::Nvm;
     if (endsWithNoCase(name, length, ".3d")) return ModelFileKind::Survex;
+    if (endsWithNoCase(name, length, ".e57")) return ModelFileKind::E57;
     // The centre-line reader knows these by their content too; sending them to the OFF
     // reader could only fail.
     for (const char* ending : {".pos", ".plt", ".sht", ".adj"})
@@ -46,6 +48,7 @@ bool loadModelFile(velModel& model, const char* fileName, bool append, const Rgb
     switch (modelFileKind(fileName)) {
     case ModelFileKind::Ply: return loadPlyModel(model, fileName, append, colour);
     case ModelFileKind::Survex: return loadSurvexModel(model, fileName, append);
+    case ModelFileKind::E57: return loadE57Model(model, fileName, append);
     case ModelFileKind::Nvm:
         if (nvmModelLoader) return nvmModelLoader(model, fileName, append);
         logError("Cannot load NVM file %s: NVM models are not supported in this build",

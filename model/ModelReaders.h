@@ -3,9 +3,9 @@
 // entry points. Every reader returns false with lastError set when it refuses a file.
 #include "model/velModel.h"
 
-enum class ModelFileKind { Off, Ply, Nvm, Survex };
+enum class ModelFileKind { Off, Ply, Nvm, Survex, E57 };
 
-// ".ply", ".nvm" and ".3d" in any letter case, and the other centre-line forms
+// ".ply", ".nvm", ".3d" and ".e57" in any letter case, and the other centre-line forms
 // (".pos" position lists, ".plt" Compass, ".sht"/".adj" CMAP); every other name, and
 // every name shorter than four characters, is read as OFF.
 ModelFileKind modelFileKind(const char* name);

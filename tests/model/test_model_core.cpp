@@ -195,6 +195,7 @@ TEST_F(ModelTest, RegistryChoosesReaderByEndingInAnyCase) {
         {"ply", ModelFileKind::Off},          {"cave.off", ModelFileKind::Off},
         {"cave.ply.txt", ModelFileKind::Off}, {"", ModelFileKind::Off},
         {"cave.POS", ModelFileKind::Survex},  {"cave.plt", ModelFileKind::Survex},
+        {"scan.E57", ModelFileKind::E57},     {"e57", ModelFileKind::Off},
         {"cave.sht", ModelFileKind::Survex},  {"stations.adj", ModelFileKind::Survex},
     };
     for (const Case& c : cases) {
