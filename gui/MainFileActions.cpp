@@ -18,8 +18,9 @@
 namespace {
 
 const char kModelWildcard[] =
-    "All supported types (OFF, PLY, NVM, 3D)|*.off;*.ply;*.nvm;*.3d|OFF files (*.off)|*.off|"
-    "PLY files (*.ply)|*.ply|NVM files (*.nvm)|*.nvm|3d files (*.3d)|*.3d";
+    "All supported types (OFF, PLY, NVM, 3D, E57)|*.off;*.ply;*.nvm;*.3d;*.e57|"
+    "OFF files (*.off)|*.off|PLY files (*.ply)|*.ply|NVM files (*.nvm)|*.nvm|"
+    "3d files (*.3d)|*.3d|E57 scans (*.e57)|*.e57";
 
 }  // namespace
 

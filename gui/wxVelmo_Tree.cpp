@@ -16,8 +16,9 @@ namespace {
 
 const char kOffWildcard[] = "OFF files (*.off)|*.off";
 const char kDataWildcard[] =
-    "All supported types (OFF, PLY, NVM, 3d)|*.off;*.ply;*.nvm;*.3d|OFF files (*.off)|*.off|"
-    "PLY files (*.ply)|*.ply|NVM files (*.nvm)|*.nvm|3d files (*.3d)|*.3d";
+    "All supported types (OFF, PLY, NVM, 3d, E57)|*.off;*.ply;*.nvm;*.3d;*.e57|"
+    "OFF files (*.off)|*.off|PLY files (*.ply)|*.ply|NVM files (*.nvm)|*.nvm|"
+    "3d files (*.3d)|*.3d|E57 scans (*.e57)|*.e57";
 
 wxMenu* buildMenu(const std::vector<TreeMenuEntry>& entries) {
     std::vector<wxMenu*> open{new wxMenu};
