@@ -314,7 +314,8 @@ void startReplacing(velModel& model, const char* name, bool appending, const Pla
     if (plan.normals) model.flags |= HasNormals;
 }
 
-bool readE57(velModel& model, const char* name, const uint8_t* data, size_t size, bool append) {
+bool readE57(velModel& model, const char* name, const uint8_t* data, size_t size, bool append,
+             const Rgba* colour) {
     const char* shown = afterLastBackslash(name);
     const bool appending = append && (model.flags & Loaded);
     e57::Pages pages(data, size);
@@ -335,13 +336,16 @@ bool readE57(velModel& model, const char* name, const uint8_t* data, size_t size
     uint64_t done = 0;
     for (const Scan& scan : plan.document.scans) {
         if (load.scan(scan, meter, done, error)) continue;
-        model.freeData();  // a half-read file would look like a whole one
+        // A half-read file would look like a whole one: drop what it added.
+        if (appending) model.resizeBuffers(oldV, model.faceCount);
+        else model.freeData();
         return refuse(shown, error);
     }
     model.resizeBuffers(load.filled, model.faceCount);
     logLine(1, "Read %u points of %zu scan(s) from %s; %llu marked invalid left out",
             load.filled - oldV, plan.document.scans.size(), shown,
             static_cast<unsigned long long>(plan.records - (load.filled - oldV)));
+    model.applyColor(colour, oldV);
     model.finishLoad();
     return true;
 }
@@ -350,10 +354,10 @@ bool readE57(velModel& model, const char* name, const uint8_t* data, size_t size
 
 bool loadE57Bytes(velModel& model, const char* name, const uint8_t* data, size_t size,
                   bool append) {
-    return readE57(model, name ? name : "", data, size, append);
+    return readE57(model, name ? name : "", data, size, append, nullptr);
 }
 
-bool loadE57Model(velModel& model, const char* fileName, bool append) {
+bool loadE57Model(velModel& model, const char* fileName, bool append, const Rgba* colour) {
     if (!fileName) fileName = "";
     MappedFile file(fileName);
     if (!file.isOpen()) {
@@ -361,5 +365,5 @@ bool loadE57Model(velModel& model, const char* fileName, bool append) {
         return false;
     }
     return readE57(model, fileName, reinterpret_cast<const uint8_t*>(file.data()), file.size(),
-                   append);
+                   append, colour);
 }

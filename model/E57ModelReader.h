@@ -13,6 +13,7 @@
 
 #include "model/velModel.h"
 
-bool loadE57Model(velModel& model, const char* fileName, bool append);
+// `colour` (may be null) is the load's colour, as for the other readers.
+bool loadE57Model(velModel& model, const char* fileName, bool append, const Rgba* colour);
 // The same on bytes already in memory; `name` becomes the model's file name.
 bool loadE57Bytes(velModel& model, const char* name, const uint8_t* data, size_t size, bool append);
