@@ -8,6 +8,7 @@
 #include "engine/MessageLog.h"
 #include "model/SurvexImage.h"
 #include "model/SurvexModelReader.h"
+#include "model/SurveySections.h"
 #include "model/velModel.h"
 
 #include "model/ModelOrigin.h"
@@ -120,12 +121,14 @@ bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* n
     if (!appending) {
         logLine(1, "Deleting old model data");
         model.freeData();
+        model.pointSeparator = image->separator;
     }
     model.flags &= ~uint32_t(ShowPoints | ShowFaces | HasNormals);
     model.flags |= HasColors | ShowEdges;
     const uint32_t startVertices = model.vertexCount;
     Growth grow{model,         startVertices,   model.faceCount,
                 startVertices, model.faceCount, appending && startVertices > 0};
+    SectionCollector sections;
     ImagePoint point;
     while (true) {
         int item = readItem(image, &point);
@@ -134,6 +137,7 @@ bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* n
             int error = image->errorCode;
             closeImage(image);
             grow.trim();
+            sections.attach(model.savedPoints, model.passageWalls);
             model.finishLoad();
             // What was read stays loaded, but the load is not reported as a success.
             logError("Error while reading file: %s, error code %d", shownName.c_str(), error);
@@ -147,9 +151,12 @@ bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* n
         } else if (item == ImgLabel) {
             model.savedPoints[savedPointName(image->label)] =
                 modelPoint(point, grow.originFor(point));
+        } else if (item == ImgXsect) {
+            sections.add(image->label, image->lrud, image->flags);
         }
     }
     grow.trim();
+    sections.attach(model.savedPoints, model.passageWalls);
     closeImage(image);
     model.finishLoad();
     return true;

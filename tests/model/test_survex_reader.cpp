@@ -39,6 +39,10 @@ void expectSame(const CentreLine& ours, const CentreLine& theirs) {
     EXPECT_FALSE(theirs.legs.empty() && theirs.stations.empty()) << "dump3d printed nothing";
     EXPECT_EQ(ours.legs, theirs.legs);
     EXPECT_EQ(ours.stations, theirs.stations);
+    // Cross-sections are read from Survex 3D files only (Compass plot files have them too).
+    if (ours.version >= 0) {
+        EXPECT_EQ(ours.xsects, theirs.xsects);
+    }
 }
 
 TEST_F(SurvexReader, EveryVersionCavernWritesMatchesDump3d) {
