@@ -178,6 +178,19 @@ TEST_F(SurveyWalls, CrossSectionsSitAtTheirStationsFromVersion5On) {
     }
 }
 
+TEST_F(SurveyWalls, WidePassagesAndReadingsLeftOut) {
+    ASSERT_TRUE(haveSurvex());
+    for (int version : {5, 8}) {
+        velModel m(&renderer);
+        ASSERT_TRUE(m.loadFile(cavern(kData + "wide.svx", version).c_str(), false, nullptr));
+        const std::vector<CrossSection>& s = m.passageWalls.sections;
+        ASSERT_EQ(s.size(), 3u) << version;
+        EXPECT_FLOAT_EQ(s[0].left, 400.0f);
+        EXPECT_EQ(s[0].up, 0.0f) << "not measured";
+        EXPECT_FLOAT_EQ(s[1].right, 350.25f);
+    }
+}
+
 TEST_F(SurveyWalls, ARealCaveAtNationalGridCoordinatesGetsItsPassages) {
     ASSERT_TRUE(haveSurvex());
     const std::string cave = cavern(kData + "dowprov/svx/DowProv.svx", 8);

@@ -47,7 +47,7 @@ void expectSame(const CentreLine& ours, const CentreLine& theirs) {
 
 TEST_F(SurvexReader, EveryVersionCavernWritesMatchesDump3d) {
     ASSERT_TRUE(haveSurvex()) << "Survex's cavern and dump3d are needed (Debian package survex)";
-    const std::string sources[] = {kData + "line.svx", kData + "loop.svx",
+    const std::string sources[] = {kData + "line.svx", kData + "loop.svx", kData + "wide.svx",
                                    kData + "dowprov/svx/DowProv.svx",
                                    kData + "dowprov/svx/DowCave.svx"};
     for (const std::string& svx : sources) {
