@@ -1,0 +1,81 @@
+// How the tree lists a survey's stations: grouped by the levels of their names, each
+// level in natural order, and the pane width that fits the names.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/StationTree.h"
+
+namespace {
+
+std::map<std::string, velGenericPoint> points(const std::vector<std::string>& names) {
+    std::map<std::string, velGenericPoint> out;
+    for (const std::string& n : names) out[n] = {0, 0, 0};
+    return out;
+}
+
+// "depth:label" rows, surveys marked with a trailing '/'.
+std::string listing(const std::vector<StationRow>& rows) {
+    std::string out;
+    for (const StationRow& r : rows)
+        out += std::to_string(r.depth) + ":" + r.label + (r.survey ? "/ " : " ");
+    return out;
+}
+
+TEST(NaturalOrder, NumbersCompareByValueAndTheRestWithoutCase) {
+    const std::vector<std::string> sorted = {"",   "01",  "1",   "2",        "2a",
+                                             "2B", "10",  "10a", "a",        "A1",
+                                             "a2", "a10", "b",   "entrance", "Entrance2"};
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        EXPECT_EQ(naturalCompare(sorted[i], sorted[i]), 0) << sorted[i];
+        for (size_t j = i + 1; j < sorted.size(); ++j) {
+            EXPECT_LT(naturalCompare(sorted[i], sorted[j]), 0) << sorted[i] << " " << sorted[j];
+            EXPECT_GT(naturalCompare(sorted[j], sorted[i]), 0) << sorted[j] << " " << sorted[i];
+        }
+    }
+    // Long runs of digits compare without overflowing.
+    EXPECT_LT(naturalCompare("s99999999999999999999999", "s100000000000000000000000"), 0);
+}
+
+TEST(StationRows, GroupedBySurveyInNaturalOrderSurveysFirst) {
+    const auto rows = stationRows(
+        points({"demo.10", "demo.2", "demo.1", "dow.pot.3", "dow.pot.12", "dow.1", "fix", "demo"}),
+        '.');
+    EXPECT_EQ(listing(rows), "0:demo/ 1:1 1:2 1:10 0:dow/ 1:pot/ 2:3 2:12 1:1 0:demo 0:fix ");
+    // Full names: a survey's prefix, a station's own name.
+    EXPECT_EQ(rows[0].name, "demo");
+    EXPECT_EQ(rows[3].name, "demo.10");
+    EXPECT_EQ(rows[5].name, "dow.pot");
+    EXPECT_EQ(rows[7].name, "dow.pot.12");
+}
+
+TEST(StationRows, SeparatorsAndOddNames) {
+    // Another separator leaves dots alone; names without one stand at the top.
+    EXPECT_EQ(listing(stationRows(points({"a/b.1", "a/b.2", "c"}), '/')), "0:a/ 1:b.1 1:b.2 0:c ");
+    // Empty levels are kept as they are; nothing is lost or merged.
+    EXPECT_EQ(listing(stationRows(points({".x", "a..b", "a."}), '.')), "0:/ 1:x 0:a/ 1:/ 2:b 1: ");
+    EXPECT_TRUE(stationRows({}, '.').empty());
+    // Case differences make different surveys, next to each other.
+    EXPECT_EQ(listing(stationRows(points({"B.1", "b.1", "A.1"}), '.')),
+              "0:A/ 1:1 0:B/ 1:1 0:b/ 1:1 ");
+}
+
+TEST(StationRows, DigestFollowsNamesAndSeparator) {
+    const auto a = points({"x.1", "x.2"});
+    EXPECT_EQ(stationsDigest(a, '.'), stationsDigest(points({"x.2", "x.1"}), '.'));
+    EXPECT_NE(stationsDigest(a, '.'), stationsDigest(a, '/'));
+    EXPECT_NE(stationsDigest(a, '.'), stationsDigest(points({"x.1x.2"}), '.'));
+    EXPECT_NE(stationsDigest(a, '.'), stationsDigest(points({"x.1"}), '.'));
+}
+
+TEST(TreePane, AFifthOfTheWidthOrWhatTheNamesNeedUpToTwoFifths) {
+    // 1000 pixels with a 5 pixel sash: the view keeps 800.
+    EXPECT_EQ(treePaneWidth(1000, 5, 0), 195);
+    EXPECT_EQ(treePaneWidth(1000, 5, 150), 195);
+    EXPECT_EQ(treePaneWidth(1000, 5, 260), 260);
+    EXPECT_EQ(treePaneWidth(1000, 5, 900), 400);
+}
+
+}  // namespace
