@@ -1,10 +1,12 @@
 #include "gui/wxVelmo_Tree.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
 #include "engine/SceneLoad.h"
+#include "engine/StationTree.h"
 #include "gui/AskPath.h"
 #include "gui/GuiPch.h"
 #include "gui/wxVelmo_Console.h"
@@ -18,6 +20,16 @@ const char kOffWildcard[] = "OFF files (*.off)|*.off";
 const char kDataWildcard[] =
     "All supported types (OFF, PLY, NVM, 3d)|*.off;*.ply;*.nvm;*.3d|OFF files (*.off)|*.off|"
     "PLY files (*.ply)|*.ply|NVM files (*.nvm)|*.nvm|3d files (*.3d)|*.3d";
+
+// Station names are UTF-8 in newer surveys and often Latin-1 in older ones.
+wxString itemText(const std::string& text) {
+    const wxString utf8 = wxString::FromUTF8(text.c_str());
+    return utf8.empty() && !text.empty() ? wxString(text.c_str(), wxConvISO8859_1) : utf8;
+}
+
+// Children of an opened branch measured for the pane's width: enough to fit what a
+// user sees without measuring every station of a huge survey.
+constexpr size_t kMeasuredChildren = 2000;
 
 wxMenu* buildMenu(const std::vector<TreeMenuEntry>& entries) {
     std::vector<wxMenu*> open{new wxMenu};
@@ -45,6 +57,7 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Tree, wxTreeCtrl)
     EVT_TREE_ITEM_MENU(wxID_ANY, wxVelmo_Tree::OnContextMenu)
     EVT_TREE_SEL_CHANGING(wxID_ANY, wxVelmo_Tree::OnSelChanging)
     EVT_TREE_ITEM_ACTIVATED(wxID_ANY, wxVelmo_Tree::OnActivated)
+    EVT_TREE_ITEM_EXPANDED(wxID_ANY, wxVelmo_Tree::OnExpanded)
     EVT_MENU(TreeAddPoint, wxVelmo_Tree::OnMenuCommand)
     EVT_MENU(TreeEditPoint, wxVelmo_Tree::OnMenuCommand)
     EVT_MENU(TreeDeletePoint, wxVelmo_Tree::OnMenuCommand)
@@ -87,20 +100,67 @@ void wxVelmo_Tree::ResyncModels() {
         ResyncPoints(item, i);
         item = GetNextChild(modelsItem, cookie);
     }
+    if (onWantWidth) onWantWidth(ChildrenWidth(modelsItem));
 }
 
 void wxVelmo_Tree::ResyncPoints(const wxTreeItemId& modelItem, int index) {
     const velModel& model = *treeModel(*engine, index);
-    EnsureChildren(modelItem, model.savedPoints.size(), ItemPoint);
-    wxTreeItemIdValue cookie;
-    wxTreeItemId item = GetFirstChild(modelItem, cookie);
-    for (const auto& [name, position] : model.savedPoints) {
-        if (!item.IsOk()) break;
-        SetItemText(item, wxString::FromUTF8(name.c_str()));
-        Data(item)->name = name;
-        Data(item)->index = index;
-        item = GetNextChild(modelItem, cookie);
+    const uint64_t digest = stationsDigest(model.savedPoints, model.pointSeparator);
+    wxVelmo_ItemData* data = Data(modelItem);
+    if (data->stationsDigest == digest) return;
+    data->stationsDigest = digest;
+    ListStations(modelItem, index);
+}
+
+// Rebuilds the stations under a model item from the rows, opening again the surveys
+// that were open.
+void wxVelmo_Tree::ListStations(const wxTreeItemId& modelItem, int index) {
+    const velModel& model = *treeModel(*engine, index);
+    std::set<std::string> wasOpen;
+    ExpandedSurveys(modelItem, wasOpen);
+    Freeze();
+    DeleteChildren(modelItem);
+    std::vector<wxTreeItemId> surveys, reopen;  // the open path, by depth
+    for (const StationRow& row : stationRows(model.savedPoints, model.pointSeparator)) {
+        surveys.resize(static_cast<size_t>(row.depth));
+        auto* rowData = new wxVelmo_ItemData(row.survey ? ItemSurvey : ItemPoint);
+        rowData->name = row.name;
+        rowData->index = index;
+        const wxTreeItemId parent = surveys.empty() ? modelItem : surveys.back();
+        const wxTreeItemId item = AppendItem(parent, itemText(row.label), -1, -1, rowData);
+        if (!row.survey) continue;
+        surveys.push_back(item);
+        if (wasOpen.count(row.name) != 0) reopen.push_back(item);
     }
+    for (const wxTreeItemId& item : reopen) Expand(item);
+    Thaw();
+}
+
+void wxVelmo_Tree::ExpandedSurveys(const wxTreeItemId& parent, std::set<std::string>& names) const {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = GetFirstChild(parent, cookie); item.IsOk();
+         item = GetNextChild(parent, cookie)) {
+        const wxVelmo_ItemData* data = Data(item);
+        if (!data || data->kind != ItemSurvey || !IsExpanded(item)) continue;
+        names.insert(data->name);
+        ExpandedSurveys(item, names);
+    }
+}
+
+int wxVelmo_Tree::ChildrenWidth(const wxTreeItemId& parent) const {
+    int depth = 0;  // levels below the hidden root
+    for (wxTreeItemId p = GetItemParent(parent); p.IsOk(); p = GetItemParent(p)) ++depth;
+    wxClientDC dc(const_cast<wxVelmo_Tree*>(this));
+    dc.SetFont(GetFont());
+    int widest = 0;
+    size_t measured = 0;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = GetFirstChild(parent, cookie);
+         item.IsOk() && measured++ < kMeasuredChildren; item = GetNextChild(parent, cookie))
+        widest = std::max(widest, dc.GetTextExtent(GetItemText(item)).x);
+    // The label starts one indent per level in, after the expander's column.
+    const int indent = static_cast<int>(GetIndent());
+    return widest == 0 ? 0 : (depth + 1) * indent + widest + indent / 2;
 }
 
 void wxVelmo_Tree::ResyncImages() {
@@ -127,7 +187,17 @@ void wxVelmo_Tree::OnSelChanging(wxTreeEvent& event) {
 }
 
 void wxVelmo_Tree::OnActivated(wxTreeEvent& event) {
-    if (const wxVelmo_ItemData* data = Data(event.GetItem())) activateTreeItem(*engine, *data);
+    const wxVelmo_ItemData* data = Data(event.GetItem());
+    // Items that go nowhere open or close as the toolkit does by default.
+    if (!data || activationTexts(*data).empty()) {
+        event.Skip();
+        return;
+    }
+    activateTreeItem(*engine, *data);
+}
+
+void wxVelmo_Tree::OnExpanded(wxTreeEvent& event) {
+    if (onWantWidth) onWantWidth(ChildrenWidth(event.GetItem()));
 }
 
 void wxVelmo_Tree::OnContextMenu(wxTreeEvent& event) {

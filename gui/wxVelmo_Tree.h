@@ -2,7 +2,11 @@
 // The tree beside the canvas: the Engine's models with their saved points, and the
 // photographs of model 0's reconstruction. It is rebuilt only on demand (resync). What
 // its menus and clicks do lives in TreeCommands; this class shows menus and dialogs.
+#include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <wx/treectrl.h>
 
@@ -13,6 +17,9 @@ class Engine;
 class wxVelmo_ItemData : public wxTreeItemData, public TreeItemRef {
 public:
     explicit wxVelmo_ItemData(int itemKind) { kind = itemKind; }
+    // Model items: a digest of the station names listed under them, so that a resync
+    // rebuilds the listing only when the names changed.
+    uint64_t stationsDigest = 0;
 };
 
 // TreeState's editedModel and masterModel are the tree's own fields.
@@ -34,10 +41,17 @@ public:
     void DescribeItem(const TreeItemRef& item);
     // A context-menu command on currentItem, as if chosen from its menu.
     void RunMenuCommand(int id);
+    // Told the width in pixels that the names shown need, after a resync or when a
+    // branch opens.
+    std::function<void(int)> onWantWidth;
 
 private:
     void EnsureChildren(const wxTreeItemId& parent, size_t count, int kind);
     void ResyncPoints(const wxTreeItemId& modelItem, int index);
+    void ListStations(const wxTreeItemId& modelItem, int index);
+    void ExpandedSurveys(const wxTreeItemId& parent, std::set<std::string>& names) const;
+    // Pixels from the left edge to the end of the widest label among the children.
+    int ChildrenWidth(const wxTreeItemId& parent) const;
     wxVelmo_ItemData* Data(const wxTreeItemId& item) const;
     void ShowDialog(TreeDialog dialog);
     void EditMatrix();
@@ -47,6 +61,7 @@ private:
 
     void OnSelChanging(wxTreeEvent& event);
     void OnActivated(wxTreeEvent& event);
+    void OnExpanded(wxTreeEvent& event);
     void OnContextMenu(wxTreeEvent& event);
     void OnMenuCommand(wxCommandEvent& event);
 
