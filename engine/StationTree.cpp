@@ -49,6 +49,20 @@ void splitLevels(const std::string& name, char separator, std::vector<std::strin
     parts.push_back(rest);
 }
 
+// Sets each row's end: a survey's contents run until the next row no deeper than it.
+void markEnds(std::vector<StationRow>& rows) {
+    std::vector<size_t> open;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        while (!open.empty() && rows[open.back()].depth >= rows[i].depth) {
+            rows[open.back()].end = i;
+            open.pop_back();
+        }
+        rows[i].end = i + 1;
+        if (rows[i].survey) open.push_back(i);
+    }
+    for (size_t i : open) rows[i].end = rows.size();
+}
+
 }  // namespace
 
 int naturalCompare(std::string_view a, std::string_view b) {
@@ -99,13 +113,23 @@ std::vector<StationRow> stationRows(const std::map<std::string, velGenericPoint>
             const size_t end =
                 static_cast<size_t>(level[d].data() - e.name->data()) + level[d].size();
             rows.push_back(
-                {static_cast<int>(d), true, std::string(level[d]), e.name->substr(0, end)});
+                {static_cast<int>(d), true, std::string(level[d]), e.name->substr(0, end), 0});
             open.push_back(level[d]);
         }
         rows.push_back(
-            {static_cast<int>(e.count - 1), false, std::string(level[e.count - 1]), *e.name});
+            {static_cast<int>(e.count - 1), false, std::string(level[e.count - 1]), *e.name, 0});
     }
+    markEnds(rows);
     return rows;
+}
+
+std::vector<size_t> childRows(const std::vector<StationRow>& rows, size_t parent) {
+    std::vector<size_t> out;
+    const bool top = parent == kTopRows;
+    if (!top && parent >= rows.size()) return out;
+    const size_t stop = top ? rows.size() : rows[parent].end;
+    for (size_t c = top ? 0 : parent + 1; c < stop; c = rows[c].end) out.push_back(c);
+    return out;
 }
 
 uint64_t stationsDigest(const std::map<std::string, velGenericPoint>& points, char separator) {

@@ -19,7 +19,11 @@ struct StationRow {
     bool survey = false;  // a survey (a level of names), or a station
     std::string label;    // the last level of the name, as shown
     std::string name;     // the full name: the station's, or the survey's prefix
+    size_t end = 0;       // the index just past its contents (past itself for a station)
 };
+
+// The parent of the rows at depth 0.
+constexpr size_t kTopRows = static_cast<size_t>(-1);
 
 // Negative, zero or positive as a sorts before, with or after b: runs of digits
 // compare as numbers (leading zeros first break a tie), the rest byte by byte without
@@ -28,6 +32,9 @@ int naturalCompare(std::string_view a, std::string_view b);
 
 std::vector<StationRow> stationRows(const std::map<std::string, velGenericPoint>& points,
                                     char separator);
+// The indices of the rows one level inside row `parent` (kTopRows: the rows at depth 0),
+// so that a tree can make the items of a survey only when it is opened.
+std::vector<size_t> childRows(const std::vector<StationRow>& rows, size_t parent);
 
 // A digest of the names and the separator: equal digests mean the same rows.
 uint64_t stationsDigest(const std::map<std::string, velGenericPoint>& points, char separator);

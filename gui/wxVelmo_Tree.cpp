@@ -1,6 +1,8 @@
 #include "gui/wxVelmo_Tree.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -9,6 +11,7 @@
 #include "engine/StationTree.h"
 #include "gui/AskPath.h"
 #include "gui/GuiPch.h"
+#include "gui/StatusEcho.h"
 #include "gui/wxVelmo_Console.h"
 #include "gui/wxVelmo_EditDialogs.h"
 #include "model/OffWriter.h"
@@ -57,6 +60,7 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Tree, wxTreeCtrl)
     EVT_TREE_ITEM_MENU(wxID_ANY, wxVelmo_Tree::OnContextMenu)
     EVT_TREE_SEL_CHANGING(wxID_ANY, wxVelmo_Tree::OnSelChanging)
     EVT_TREE_ITEM_ACTIVATED(wxID_ANY, wxVelmo_Tree::OnActivated)
+    EVT_TREE_ITEM_EXPANDING(wxID_ANY, wxVelmo_Tree::OnExpanding)
     EVT_TREE_ITEM_EXPANDED(wxID_ANY, wxVelmo_Tree::OnExpanded)
     EVT_MENU(TreeAddPoint, wxVelmo_Tree::OnMenuCommand)
     EVT_MENU(TreeEditPoint, wxVelmo_Tree::OnMenuCommand)
@@ -86,6 +90,7 @@ void wxVelmo_Tree::EnsureChildren(const wxTreeItemId& parent, size_t count, int 
 
 void wxVelmo_Tree::ResyncModels() {
     const size_t n = engine->models.size();
+    listings_.resize(n);
     const bool firstModels = n > 0 && GetChildrenCount(modelsItem, false) == 0;
     EnsureChildren(modelsItem, n, ItemModel);
     // Show the models when they first arrive; afterwards the user's folding stands.
@@ -112,28 +117,48 @@ void wxVelmo_Tree::ResyncPoints(const wxTreeItemId& modelItem, int index) {
     ListStations(modelItem, index);
 }
 
-// Rebuilds the stations under a model item from the rows, opening again the surveys
-// that were open.
+// Rebuilds the stations under a model item, opening again what was open.
 void wxVelmo_Tree::ListStations(const wxTreeItemId& modelItem, int index) {
+    const auto start = std::chrono::steady_clock::now();
     const velModel& model = *treeModel(*engine, index);
-    std::set<std::string> wasOpen;
-    ExpandedSurveys(modelItem, wasOpen);
+    std::vector<StationRow>& rows = listings_[static_cast<size_t>(index)];
+    rows = stationRows(model.savedPoints, model.pointSeparator);
+    reopening_.clear();
+    ExpandedSurveys(modelItem, reopening_);
+    const bool open = IsExpanded(modelItem);
     Freeze();
     DeleteChildren(modelItem);
-    std::vector<wxTreeItemId> surveys, reopen;  // the open path, by depth
-    for (const StationRow& row : stationRows(model.savedPoints, model.pointSeparator)) {
-        surveys.resize(static_cast<size_t>(row.depth));
-        auto* rowData = new wxVelmo_ItemData(row.survey ? ItemSurvey : ItemPoint);
-        rowData->name = row.name;
-        rowData->index = index;
-        const wxTreeItemId parent = surveys.empty() ? modelItem : surveys.back();
-        const wxTreeItemId item = AppendItem(parent, itemText(row.label), -1, -1, rowData);
-        if (!row.survey) continue;
-        surveys.push_back(item);
-        if (wasOpen.count(row.name) != 0) reopen.push_back(item);
+    SetItemHasChildren(modelItem, !rows.empty());
+    if (open) FillStations(modelItem, index, kTopRows);
+    Thaw();
+    reopening_.clear();
+    if (traceEnabled()) TraceListing(model.savedPoints.size(), start);
+}
+
+void wxVelmo_Tree::FillStations(const wxTreeItemId& parent, int index, size_t row) {
+    const std::vector<StationRow>& rows = listings_[static_cast<size_t>(index)];
+    std::vector<wxTreeItemId> reopen;
+    for (size_t r : childRows(rows, row)) {
+        const StationRow& child = rows[r];
+        auto* data = new wxVelmo_ItemData(child.survey ? ItemSurvey : ItemPoint);
+        data->name = child.name;
+        data->index = index;
+        data->row = r;
+        const wxTreeItemId item = AppendItem(parent, itemText(child.label), -1, -1, data);
+        if (!child.survey) continue;
+        SetItemHasChildren(item, true);
+        if (reopening_.count(child.name) != 0) reopen.push_back(item);
     }
     for (const wxTreeItemId& item : reopen) Expand(item);
-    Thaw();
+}
+
+// How long listing the stations took, up to the tree painted with them (for benches).
+void wxVelmo_Tree::TraceListing(size_t stations, std::chrono::steady_clock::time_point start) {
+    Update();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    char text[96];
+    std::snprintf(text, sizeof text, "%zu stations listed in %.1f ms", stations, took.count());
+    traceLine("tree: ", text);
 }
 
 void wxVelmo_Tree::ExpandedSurveys(const wxTreeItemId& parent, std::set<std::string>& names) const {
@@ -194,6 +219,15 @@ void wxVelmo_Tree::OnActivated(wxTreeEvent& event) {
         return;
     }
     activateTreeItem(*engine, *data);
+}
+
+void wxVelmo_Tree::OnExpanding(wxTreeEvent& event) {
+    const wxTreeItemId item = event.GetItem();
+    const wxVelmo_ItemData* data = Data(item);
+    if (!data || (data->kind != ItemModel && data->kind != ItemSurvey)) return;
+    if (static_cast<size_t>(data->index) >= listings_.size() || GetChildrenCount(item, false) != 0)
+        return;
+    FillStations(item, data->index, data->kind == ItemModel ? kTopRows : data->row);
 }
 
 void wxVelmo_Tree::OnExpanded(wxTreeEvent& event) {

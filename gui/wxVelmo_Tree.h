@@ -2,6 +2,7 @@
 // The tree beside the canvas: the Engine's models with their saved points, and the
 // photographs of model 0's reconstruction. It is rebuilt only on demand (resync). What
 // its menus and clicks do lives in TreeCommands; this class shows menus and dialogs.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include <wx/treectrl.h>
 
+#include "engine/StationTree.h"
 #include "engine/TreeCommands.h"
 
 class Engine;
@@ -20,6 +22,8 @@ public:
     // Model items: a digest of the station names listed under them, so that a resync
     // rebuilds the listing only when the names changed.
     uint64_t stationsDigest = 0;
+    // Survey items: their row in the model's listing.
+    size_t row = kTopRows;
 };
 
 // TreeState's editedModel and masterModel are the tree's own fields.
@@ -49,6 +53,9 @@ private:
     void EnsureChildren(const wxTreeItemId& parent, size_t count, int kind);
     void ResyncPoints(const wxTreeItemId& modelItem, int index);
     void ListStations(const wxTreeItemId& modelItem, int index);
+    // Makes the items one level inside a model (row kTopRows) or survey item.
+    void FillStations(const wxTreeItemId& parent, int index, size_t row);
+    void TraceListing(size_t stations, std::chrono::steady_clock::time_point start);
     void ExpandedSurveys(const wxTreeItemId& parent, std::set<std::string>& names) const;
     // Pixels from the left edge to the end of the widest label among the children.
     int ChildrenWidth(const wxTreeItemId& parent) const;
@@ -61,9 +68,16 @@ private:
 
     void OnSelChanging(wxTreeEvent& event);
     void OnActivated(wxTreeEvent& event);
+    void OnExpanding(wxTreeEvent& event);
     void OnExpanded(wxTreeEvent& event);
     void OnContextMenu(wxTreeEvent& event);
     void OnMenuCommand(wxCommandEvent& event);
+
+    // Each model's stations as rows; items are made from them when a branch opens, so
+    // that a survey of any size is listed at once.
+    std::vector<std::vector<StationRow>> listings_;
+    // Surveys open before a rebuild, opened again while it runs.
+    std::set<std::string> reopening_;
 
     wxDECLARE_EVENT_TABLE();
 };

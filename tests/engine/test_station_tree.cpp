@@ -51,6 +51,25 @@ TEST(StationRows, GroupedBySurveyInNaturalOrderSurveysFirst) {
     EXPECT_EQ(rows[7].name, "dow.pot.12");
 }
 
+TEST(StationRows, ChildRowsWalkOneLevel) {
+    const auto rows =
+        stationRows(points({"demo.10", "demo.2", "dow.pot.3", "dow.pot.12", "dow.1", "fix"}), '.');
+    // 0 demo/ 1 2 2 10 3 dow/ 4 pot/ 5 3 6 12 7 1 8 fix
+    auto labels = [&](size_t parent) {
+        std::string out;
+        for (size_t r : childRows(rows, parent)) out += rows[r].label + " ";
+        return out;
+    };
+    EXPECT_EQ(labels(kTopRows), "demo dow fix ");
+    EXPECT_EQ(labels(0), "2 10 ");
+    EXPECT_EQ(labels(3), "pot 1 ");
+    EXPECT_EQ(labels(4), "3 12 ");
+    EXPECT_EQ(labels(1), "") << "a station holds nothing";
+    EXPECT_EQ(labels(99), "");
+    EXPECT_EQ(rows[3].end, 8u);
+    EXPECT_TRUE(childRows({}, kTopRows).empty());
+}
+
 TEST(StationRows, SeparatorsAndOddNames) {
     // Another separator leaves dots alone; names without one stand at the top.
     EXPECT_EQ(listing(stationRows(points({"a/b.1", "a/b.2", "c"}), '/')), "0:a/ 1:b.1 1:b.2 0:c ");

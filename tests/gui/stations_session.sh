@@ -68,6 +68,22 @@ menu() {
     sleep 0.5
 }
 
+# dialog TITLE: waits for a dialog and takes its position in DX DY.
+dialog() {
+    local d
+    d=$(timeout 15 xdotool search --sync --name "^$1\$" | head -1)
+    [ -n "$d" ] || return 1
+    sleep 0.5
+    DX=$(xwininfo -id "$d" | sed -n 's/^ *Absolute upper-left X: *//p')
+    DY=$(xwininfo -id "$d" | sed -n 's/^ *Absolute upper-left Y: *//p')
+}
+# field DX DY TEXT: replaces the text of the dialog field at that offset.
+field() {
+    xdotool mousemove $((DX + $1)) $((DY + $2)) click 1
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 40 -- "$3"
+}
+
 # start NAME: runs the program on the survey and the '/' separated file in a folder of
 # its own and waits for its start; sets win, X, Y, WIDTH, HEIGHT.
 start() {
@@ -116,6 +132,21 @@ menu 1 Down Down Right Down Down Down Down Down Return  # line.3d: Display > No 
 expect_log 'Executing: model 0 display walls off' "Display > No walls runs its command"
 menu 1 Down Down Right Down Down Down Down Return  # line.3d: Display > Walls
 expect_log 'Executing: model 0 display walls on' "Display > Walls runs its command"
+
+# A point added from the menu resyncs the tree: the open survey stays open, and the new
+# point (a name without levels, added at the marker: station 3) follows the surveys.
+menu 1 Down Down Down Down Down Down Return  # line.3d: Add point...
+if dialog 'Add new point'; then
+    field 176 135 'newpt'
+    xdotool mousemove $((DX + 132)) $((DY + 194)) click 1
+    sleep 1
+else
+    fail "no 'Add new point' dialog"
+fi
+select_row 4
+expect_status 'Point line.2: model (206.96 298.26 106.96), real (206.96 298.26 106.96)'
+select_row 9
+expect_status 'Point newpt: model (206.96 298.26 111.96), real (206.96 298.26 111.96)'  # at the marker, line.3
 
 # The sash: the tree keeps a fifth of the width until dragged, then what the user chose.
 white $((X + 150)) $((Y + 600)) && pass "the tree is 150 pixels wide" || fail "no tree at 150"
