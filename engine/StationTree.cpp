@@ -19,25 +19,45 @@ std::string_view digitRun(std::string_view s, size_t& at, size_t& zeros) {
     return s.substr(significant, at - significant);
 }
 
-// A name split into its levels; `levels` indexes the shared array of parts.
+// A name split into its levels (in the shared array of parts) and its sort key (in the
+// shared key buffer).
 struct Entry {
     const std::string* name;
     size_t first, count;
+    size_t keyAt, keyLength;
 };
 
-struct ByLevels {
-    const std::vector<std::string_view>& parts;
-    bool operator()(const Entry& a, const Entry& b) const {
-        for (size_t k = 0;; ++k) {
-            const bool lastA = k + 1 == a.count, lastB = k + 1 == b.count;
-            // A survey sorts before a station of the same level.
-            if (lastA != lastB) return lastB;
-            const int c = naturalCompare(parts[a.first + k], parts[b.first + k]);
-            if (c != 0) return c < 0;
-            if (lastA) return false;
+// Appends the key of one level. Keys compare byte by byte as the listing orders names:
+// per level a byte for a survey (1) or a station (2), the level's natural form (letters
+// in lower case, a run of digits as '0', its length in four bytes and its digits
+// without leading zeros; bytes up to 2 escaped by a 2), a zero, and then what breaks a
+// tie between levels that differ only in case or leading zeros (the bytes as written,
+// and fewer zeros as more).
+void appendLevelKey(std::string& key, std::string& tie, std::string_view level, bool station) {
+    key.push_back(station ? '\x02' : '\x01');
+    tie.clear();
+    for (size_t i = 0; i < level.size();) {
+        if (isDigit(level[i])) {
+            size_t zeros;
+            const std::string_view digits = digitRun(level, i, zeros);
+            const auto n = static_cast<uint32_t>(digits.size());
+            key.push_back('0');
+            for (int shift = 24; shift >= 0; shift -= 8)
+                key.push_back(static_cast<char>((n >> shift) & 0xff));
+            key.append(digits);
+            const auto fewer = static_cast<uint16_t>(0xffff - std::min<size_t>(zeros, 0xffff));
+            tie.push_back(static_cast<char>(fewer >> 8));
+            tie.push_back(static_cast<char>(fewer & 0xff));
+            continue;
         }
+        const char c = lower(level[i]);
+        if (static_cast<unsigned char>(c) <= 2) key.push_back('\x02');
+        key.push_back(c);
+        tie.push_back(level[i++]);
     }
-};
+    key.push_back('\0');
+    key.append(tie);
+}
 
 void splitLevels(const std::string& name, char separator, std::vector<std::string_view>& parts) {
     std::string_view rest(name);
@@ -93,13 +113,25 @@ std::vector<StationRow> stationRows(const std::map<std::string, velGenericPoint>
                                     char separator) {
     std::vector<std::string_view> parts;
     std::vector<Entry> entries;
+    std::string keys, tie;
     entries.reserve(points.size());
+    // Room for the worst case reserved at once: growing by copies would touch fresh
+    // pages again and again, and untouched room costs nothing.
+    size_t bytes = 0;
+    for (const auto& [name, position] : points) bytes += name.size();
+    parts.reserve(bytes + points.size());
+    keys.reserve(8 * bytes + 4 * points.size());
     for (const auto& [name, position] : points) {
-        const size_t first = parts.size();
+        const size_t first = parts.size(), keyAt = keys.size();
         splitLevels(name, separator, parts);
-        entries.push_back({&name, first, parts.size() - first});
+        for (size_t k = first; k < parts.size(); ++k)
+            appendLevelKey(keys, tie, parts[k], k + 1 == parts.size());
+        entries.push_back({&name, first, parts.size() - first, keyAt, keys.size() - keyAt});
     }
-    std::sort(entries.begin(), entries.end(), ByLevels{parts});
+    std::sort(entries.begin(), entries.end(), [&keys](const Entry& a, const Entry& b) {
+        const std::string_view all(keys);
+        return all.substr(a.keyAt, a.keyLength) < all.substr(b.keyAt, b.keyLength);
+    });
     std::vector<StationRow> rows;
     rows.reserve(entries.size() + entries.size() / 8);
     std::vector<std::string_view> open;  // the surveys the last row is in

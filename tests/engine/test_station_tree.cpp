@@ -2,7 +2,8 @@
 // level in natural order, and the pane width that fits the names.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,49 @@ TEST(StationRows, GroupedBySurveyInNaturalOrderSurveysFirst) {
     EXPECT_EQ(rows[3].name, "demo.10");
     EXPECT_EQ(rows[5].name, "dow.pot");
     EXPECT_EQ(rows[7].name, "dow.pot.12");
+}
+
+// The listing sorts by keys built once per name; a plain comparison of the levels with
+// naturalCompare, surveys first, must give the same order for any names.
+TEST(StationRows, OrderIsThatOfComparingLevelsNaturally) {
+    const std::string alphabet = std::string("aAbZ0019.x") + '\x01' + '\0' + '\xe9';
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name;
+        for (uint32_t n = 1 + next(7); n > 0; --n)
+            name += alphabet[next(uint32_t(alphabet.size()))];
+        names.push_back(name);
+    }
+    auto levels = [](const std::string& name) {
+        std::vector<std::string> out(1);
+        for (char c : name) {
+            if (c == '.') out.emplace_back();
+            else out.back().push_back(c);
+        }
+        return out;
+    };
+    std::map<std::string, velGenericPoint> all;
+    for (const std::string& n : names) all[n] = {0, 0, 0};
+    std::vector<std::string> expected;
+    for (const auto& [name, p] : all) expected.push_back(name);
+    std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+        const auto la = levels(a), lb = levels(b);
+        for (size_t k = 0;; ++k) {
+            const bool lastA = k + 1 == la.size(), lastB = k + 1 == lb.size();
+            if (lastA != lastB) return lastB;
+            if (const int c = naturalCompare(la[k], lb[k]); c != 0) return c < 0;
+            if (lastA) return false;
+        }
+    });
+    std::vector<std::string> listed;
+    for (const StationRow& r : stationRows(all, '.'))
+        if (!r.survey) listed.push_back(r.name);
+    EXPECT_EQ(listed, expected);
 }
 
 TEST(StationRows, ChildRowsWalkOneLevel) {
