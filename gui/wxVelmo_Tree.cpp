@@ -132,7 +132,7 @@ void wxVelmo_Tree::ListStations(const wxTreeItemId& modelItem, int index) {
     if (open) FillStations(modelItem, index, kTopRows);
     Thaw();
     reopening_.clear();
-    if (traceEnabled()) TraceListing(model.savedPoints.size(), start);
+    if (traceEnabled()) TraceListing("stations listed", model.savedPoints.size(), start);
 }
 
 void wxVelmo_Tree::FillStations(const wxTreeItemId& parent, int index, size_t row) {
@@ -152,12 +152,14 @@ void wxVelmo_Tree::FillStations(const wxTreeItemId& parent, int index, size_t ro
     for (const wxTreeItemId& item : reopen) Expand(item);
 }
 
-// How long listing the stations took, up to the tree painted with them (for benches).
-void wxVelmo_Tree::TraceListing(size_t stations, std::chrono::steady_clock::time_point start) {
+// How long listing the stations or opening a branch took, up to the tree painted with
+// them (for benches).
+void wxVelmo_Tree::TraceListing(const char* what, size_t count,
+                                std::chrono::steady_clock::time_point start) {
     Update();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     char text[96];
-    std::snprintf(text, sizeof text, "%zu stations listed in %.1f ms", stations, took.count());
+    std::snprintf(text, sizeof text, "%zu %s in %.1f ms", count, what, took.count());
     traceLine("tree: ", text);
 }
 
@@ -222,6 +224,7 @@ void wxVelmo_Tree::OnActivated(wxTreeEvent& event) {
 }
 
 void wxVelmo_Tree::OnExpanding(wxTreeEvent& event) {
+    expandStart_ = std::chrono::steady_clock::now();
     const wxTreeItemId item = event.GetItem();
     const wxVelmo_ItemData* data = Data(item);
     if (!data || (data->kind != ItemModel && data->kind != ItemSurvey)) return;
@@ -232,6 +235,8 @@ void wxVelmo_Tree::OnExpanding(wxTreeEvent& event) {
 
 void wxVelmo_Tree::OnExpanded(wxTreeEvent& event) {
     if (onWantWidth) onWantWidth(ChildrenWidth(event.GetItem()));
+    if (traceEnabled())
+        TraceListing("items opened", GetChildrenCount(event.GetItem(), false), expandStart_);
 }
 
 void wxVelmo_Tree::OnContextMenu(wxTreeEvent& event) {

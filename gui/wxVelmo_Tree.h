@@ -55,7 +55,7 @@ private:
     void ListStations(const wxTreeItemId& modelItem, int index);
     // Makes the items one level inside a model (row kTopRows) or survey item.
     void FillStations(const wxTreeItemId& parent, int index, size_t row);
-    void TraceListing(size_t stations, std::chrono::steady_clock::time_point start);
+    void TraceListing(const char* what, size_t count, std::chrono::steady_clock::time_point start);
     void ExpandedSurveys(const wxTreeItemId& parent, std::set<std::string>& names) const;
     // Pixels from the left edge to the end of the widest label among the children.
     int ChildrenWidth(const wxTreeItemId& parent) const;
@@ -78,6 +78,7 @@ private:
     std::vector<std::vector<StationRow>> listings_;
     // Surveys open before a rebuild, opened again while it runs.
     std::set<std::string> reopening_;
+    std::chrono::steady_clock::time_point expandStart_;
 
     wxDECLARE_EVENT_TABLE();
 };
