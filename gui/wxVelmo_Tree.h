@@ -13,6 +13,7 @@
 
 #include "engine/StationTree.h"
 #include "engine/TreeCommands.h"
+#include "engine/TreeImages.h"
 
 class Engine;
 
@@ -48,8 +49,17 @@ public:
     // Told the width in pixels that the names shown need, after a resync or when a
     // branch opens.
     std::function<void(int)> onWantWidth;
+    // Highlights the image item of model 0's active camera when that changed since the
+    // last call (resyncing the Images branch when it has no such item yet). The status
+    // line is left alone: it shows the scene camera. Called once per status tick.
+    void FollowActiveCamera();
 
 private:
+    wxTreeItemId FindImageItem(const TreeActiveImage& active);
+
+    TreeImageFollower follower_;
+    bool following_ = false;  // the selection changes because the active camera did
+
     void EnsureChildren(const wxTreeItemId& parent, size_t count, int kind);
     void ResyncPoints(const wxTreeItemId& modelItem, int index);
     void ListStations(const wxTreeItemId& modelItem, int index);
