@@ -208,4 +208,8 @@ constexpr uint16_t MaxDot = 194;
 constexpr uint16_t CacheEnable = 195;
 constexpr uint16_t CacheDisable = 196;
 
+// model N display walls [on|off]
+constexpr uint16_t DisplayWalls = 215;
+constexpr uint16_t WallsChoice = 216;  // value: 1 on, 0 off
+
 }  // namespace tok

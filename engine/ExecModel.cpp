@@ -53,6 +53,12 @@ void runPointStep(Engine& engine, velCliThread& line, velModel& model) {
 }
 
 void runDisplayStep(velCliThread& line, velModel& model) {
+    // Walls are drawn from their own list, which a change of choice leaves as it is:
+    // the redraw that follows every command shows the change.
+    if (hasToken(line, tok::DisplayWalls)) {
+        model.wallsShown = tokenInt(line, tok::WallsChoice, 1) != 0;
+        return;
+    }
     struct Choice {
         uint16_t id;
         DisplayCommand command;

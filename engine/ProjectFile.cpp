@@ -74,6 +74,10 @@ int writeModel(std::FILE* f, int i, const velModel& m) {
     if (m.flags & ShowEdges) std::fprintf(f, "model %d display edges\r\n", i);
     if ((m.flags & ShowFaces) && !(m.flags & ShowPoints))
         std::fprintf(f, "model %d display faces\r\n", i);
+    // The walls choice of a survey with cross-sections, and any choice differing from
+    // the default.
+    if (!m.passageWalls.sections.empty() || !m.wallsShown)
+        std::fprintf(f, "model %d display walls %s\r\n", i, m.wallsShown ? "on" : "off");
     std::fprintf(f, "\r\n");
     return leftOut;
 }

@@ -34,6 +34,8 @@ const TreeMenuEntry kModelMenuHead[] = {
     {TreeDisplayPoints, "Points", ""},
     {TreeDisplayEdges, "Edges", ""},
     {TreeDisplayFaces, "Faces", ""},
+    {TreeWallsOn, "Walls", "Show the passage walls from the survey's cross-sections"},
+    {TreeWallsOff, "No walls", "Hide the passage walls"},
     {TreeSubmenuEnd, "", ""},
     {TreeSubmenu, "Selection", ""},
     {TreeFitPlane, "Fit plane", ""},
@@ -94,6 +96,8 @@ const IndexCommand kIndexCommands[] = {
     {TreeDisplayPoints, "model %d display points\n"},
     {TreeDisplayFaces, "model %d display faces\n"},
     {TreeDisplayEdges, "model %d display edges\n"},
+    {TreeWallsOn, "model %d display walls on\n"},
+    {TreeWallsOff, "model %d display walls off\n"},
     {TreeFitPlane, "model %d selection fit-plane\n"},
     {TreeResetSelection, "model %d selection reset\n"},
     {TreeDeleteSelection, "model %d selection delete\n"},
@@ -156,6 +160,16 @@ void changeTreeState(Engine& engine, TreeState& state, int id, const TreeItemRef
                                     TreeOrderSeen, TreeOrderDepth, TreeOrderDistance, TreeRevert});
 }
 
+// Saved points whose names lie under the survey: the prefix, then the separator.
+size_t surveyStationCount(const velModel& model, const std::string& survey) {
+    const std::string prefix = survey + model.pointSeparator;
+    size_t n = 0;
+    for (auto it = model.savedPoints.lower_bound(prefix);
+         it != model.savedPoints.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+        ++n;
+    return n;
+}
+
 size_t sharedPointNames(const velModel& a, const velModel& b) {
     size_t n = 0;
     for (const auto& entry : a.savedPoints) n += b.savedPoints.count(entry.first);
@@ -215,7 +229,8 @@ velModel* treeModel(const Engine& engine, int index) {
 bool treeItemCurrent(const Engine& engine, const TreeItemRef& item) {
     switch (item.kind) {
     case ItemCategory: return true;
-    case ItemModel: return treeModel(engine, item.index) != nullptr;
+    case ItemModel:
+    case ItemSurvey: return treeModel(engine, item.index) != nullptr;
     case ItemPoint: {
         const velModel* m = treeModel(engine, item.index);
         return m && m->savedPoints.count(item.name) != 0;
@@ -355,6 +370,9 @@ void describeTreeItem(Engine& engine, const TreeItemRef& item) {
     if (item.kind == ItemModel) {
         engine.setStatus("Model %d: %d points, %d triangles", item.index,
                          static_cast<int>(model->vertexCount), static_cast<int>(model->faceCount));
+    } else if (item.kind == ItemSurvey) {
+        const size_t n = surveyStationCount(*model, item.name);
+        engine.setStatus("Survey %s: %zu station%s", item.name.c_str(), n, n == 1 ? "" : "s");
     } else if (item.kind == ItemPoint) {
         const velGenericPoint& p = model->savedPoints.at(item.name);
         // Both in real coordinates (see model/SceneOrigin.h), the placed one in double.

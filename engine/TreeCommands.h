@@ -16,7 +16,9 @@
 class Engine;
 class velModel;
 
-enum ItemKind { ItemCategory = 0, ItemModel = 1, ItemPoint = 2, ItemImage = 3 };
+// A survey item groups a model's saved points by the levels of their names (see
+// StationTree.h); its name is the survey's full prefix.
+enum ItemKind { ItemCategory = 0, ItemModel = 1, ItemPoint = 2, ItemImage = 3, ItemSurvey = 4 };
 
 // Context-menu ids; the command text of each is in the table of TreeCommands.cpp.
 enum TreeMenuId {
@@ -56,12 +58,15 @@ enum TreeMenuId {
     TreeRecolorSeen = 34,
     TreeDeleteInvisible = 35,
     TreeGrayInvisible = 36,
+    // Numbered apart from the rest so that other new entries need not renumber them.
+    TreeWallsOn = 215,
+    TreeWallsOff = 216,
 };
 
 // What one tree item stands for.
 struct TreeItemRef {
     int kind = ItemCategory;
-    std::string name;  // a point item's name
+    std::string name;  // a point item's name; a survey item's prefix
     int index = 0;     // model index; camera index for an image item
     // Image items: the camera's file name at the last resync, so that a camera list
     // replaced by a new reconstruction is noticed even when the index still exists.

@@ -9,6 +9,7 @@
 #include "gui/StatusEcho.h"
 #include "gui/wxVelmo_Canvas.h"
 #include "gui/wxVelmo_Console.h"
+#include "gui/wxVelmo_Splitter.h"
 #include "gui/wxVelmo_Tree.h"
 #include "model/Progress.h"
 #include "model/velModel.h"
@@ -90,11 +91,13 @@ void wxVelmo_Main::BuildEngine() {
 
 void wxVelmo_Main::BuildPanel() {
     auto* panel = new wxPanel(this, wxID_ANY);
-    tree = new wxVelmo_Tree(panel, engine);
-    canvas = new wxVelmo_Canvas(panel, this);
+    auto* split = new wxVelmo_Splitter(panel);
+    tree = new wxVelmo_Tree(split, engine);
+    canvas = new wxVelmo_Canvas(split, this);
+    split->SplitTreeAndView(tree, canvas);
+    tree->onWantWidth = [split](int pixels) { split->WantTreeWidth(pixels); };
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(tree, 1, wxEXPAND);
-    row->Add(canvas, 4, wxEXPAND);
+    row->Add(split, 1, wxEXPAND);
     panel->SetSizer(row);
     auto* frameSizer = new wxBoxSizer(wxHORIZONTAL);
     frameSizer->Add(panel, 1, wxEXPAND);

@@ -1,11 +1,15 @@
 #include "gui/wxVelmo_Tree.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
 #include "engine/ModelFileFilter.h"
 #include "engine/SceneLoad.h"
+#include "engine/StationTree.h"
 #include "gui/AskPath.h"
 #include "gui/GuiPch.h"
 #include "gui/StatusEcho.h"
@@ -17,6 +21,16 @@
 namespace {
 
 const char kOffWildcard[] = "OFF files (*.off)|*.off";
+
+// Station names are UTF-8 in newer surveys and often Latin-1 in older ones.
+wxString itemText(const std::string& text) {
+    const wxString utf8 = wxString::FromUTF8(text.c_str());
+    return utf8.empty() && !text.empty() ? wxString(text.c_str(), wxConvISO8859_1) : utf8;
+}
+
+// Children of an opened branch measured for the pane's width: enough to fit what a
+// user sees without measuring every station of a huge survey.
+constexpr size_t kMeasuredChildren = 2000;
 
 wxMenu* buildMenu(const std::vector<TreeMenuEntry>& entries) {
     std::vector<wxMenu*> open{new wxMenu};
@@ -44,6 +58,8 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Tree, wxTreeCtrl)
     EVT_TREE_ITEM_MENU(wxID_ANY, wxVelmo_Tree::OnContextMenu)
     EVT_TREE_SEL_CHANGING(wxID_ANY, wxVelmo_Tree::OnSelChanging)
     EVT_TREE_ITEM_ACTIVATED(wxID_ANY, wxVelmo_Tree::OnActivated)
+    EVT_TREE_ITEM_EXPANDING(wxID_ANY, wxVelmo_Tree::OnExpanding)
+    EVT_TREE_ITEM_EXPANDED(wxID_ANY, wxVelmo_Tree::OnExpanded)
     EVT_MENU(TreeAddPoint, wxVelmo_Tree::OnMenuCommand)
     EVT_MENU(TreeEditPoint, wxVelmo_Tree::OnMenuCommand)
     EVT_MENU(TreeDeletePoint, wxVelmo_Tree::OnMenuCommand)
@@ -72,6 +88,7 @@ void wxVelmo_Tree::EnsureChildren(const wxTreeItemId& parent, size_t count, int 
 
 void wxVelmo_Tree::ResyncModels() {
     const size_t n = engine->models.size();
+    listings_.resize(n);
     const bool firstModels = n > 0 && GetChildrenCount(modelsItem, false) == 0;
     EnsureChildren(modelsItem, n, ItemModel);
     // Show the models when they first arrive; afterwards the user's folding stands.
@@ -86,20 +103,89 @@ void wxVelmo_Tree::ResyncModels() {
         ResyncPoints(item, i);
         item = GetNextChild(modelsItem, cookie);
     }
+    if (onWantWidth) onWantWidth(ChildrenWidth(modelsItem));
 }
 
 void wxVelmo_Tree::ResyncPoints(const wxTreeItemId& modelItem, int index) {
     const velModel& model = *treeModel(*engine, index);
-    EnsureChildren(modelItem, model.savedPoints.size(), ItemPoint);
-    wxTreeItemIdValue cookie;
-    wxTreeItemId item = GetFirstChild(modelItem, cookie);
-    for (const auto& [name, position] : model.savedPoints) {
-        if (!item.IsOk()) break;
-        SetItemText(item, wxString::FromUTF8(name.c_str()));
-        Data(item)->name = name;
-        Data(item)->index = index;
-        item = GetNextChild(modelItem, cookie);
+    const uint64_t digest = stationsDigest(model.savedPoints, model.pointSeparator);
+    wxVelmo_ItemData* data = Data(modelItem);
+    if (data->stationsDigest == digest) return;
+    data->stationsDigest = digest;
+    ListStations(modelItem, index);
+}
+
+// Rebuilds the stations under a model item, opening again what was open.
+void wxVelmo_Tree::ListStations(const wxTreeItemId& modelItem, int index) {
+    const auto start = std::chrono::steady_clock::now();
+    const velModel& model = *treeModel(*engine, index);
+    std::vector<StationRow>& rows = listings_[static_cast<size_t>(index)];
+    rows = stationRows(model.savedPoints, model.pointSeparator);
+    reopening_.clear();
+    ExpandedSurveys(modelItem, reopening_);
+    const bool open = IsExpanded(modelItem);
+    Freeze();
+    DeleteChildren(modelItem);
+    SetItemHasChildren(modelItem, !rows.empty());
+    if (open) FillStations(modelItem, index, kTopRows);
+    Thaw();
+    reopening_.clear();
+    if (traceEnabled()) TraceListing("stations listed", model.savedPoints.size(), start);
+}
+
+void wxVelmo_Tree::FillStations(const wxTreeItemId& parent, int index, size_t row) {
+    const std::vector<StationRow>& rows = listings_[static_cast<size_t>(index)];
+    std::vector<wxTreeItemId> reopen;
+    for (size_t r : childRows(rows, row)) {
+        const StationRow& child = rows[r];
+        auto* data = new wxVelmo_ItemData(child.survey ? ItemSurvey : ItemPoint);
+        data->name = child.name;
+        data->index = index;
+        data->row = r;
+        const wxTreeItemId item = AppendItem(parent, itemText(child.label), -1, -1, data);
+        if (!child.survey) continue;
+        SetItemHasChildren(item, true);
+        if (reopening_.count(child.name) != 0) reopen.push_back(item);
     }
+    for (const wxTreeItemId& item : reopen) Expand(item);
+}
+
+// How long listing the stations or opening a branch took, up to the tree painted with
+// them (for benches).
+void wxVelmo_Tree::TraceListing(const char* what, size_t count,
+                                std::chrono::steady_clock::time_point start) {
+    Update();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    char text[96];
+    std::snprintf(text, sizeof text, "%zu %s in %.1f ms", count, what, took.count());
+    traceLine("tree: ", text);
+}
+
+void wxVelmo_Tree::ExpandedSurveys(const wxTreeItemId& parent, std::set<std::string>& names) const {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = GetFirstChild(parent, cookie); item.IsOk();
+         item = GetNextChild(parent, cookie)) {
+        const wxVelmo_ItemData* data = Data(item);
+        if (!data || data->kind != ItemSurvey || !IsExpanded(item)) continue;
+        names.insert(data->name);
+        ExpandedSurveys(item, names);
+    }
+}
+
+int wxVelmo_Tree::ChildrenWidth(const wxTreeItemId& parent) const {
+    int depth = 0;  // levels below the hidden root
+    for (wxTreeItemId p = GetItemParent(parent); p.IsOk(); p = GetItemParent(p)) ++depth;
+    wxClientDC dc(const_cast<wxVelmo_Tree*>(this));
+    dc.SetFont(GetFont());
+    int widest = 0;
+    size_t measured = 0;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = GetFirstChild(parent, cookie);
+         item.IsOk() && measured++ < kMeasuredChildren; item = GetNextChild(parent, cookie))
+        widest = std::max(widest, dc.GetTextExtent(GetItemText(item)).x);
+    // The label starts one indent per level in, after the expander's column.
+    const int indent = static_cast<int>(GetIndent());
+    return widest == 0 ? 0 : (depth + 1) * indent + widest + indent / 2;
 }
 
 void wxVelmo_Tree::ResyncImages() {
@@ -156,7 +242,29 @@ void wxVelmo_Tree::FollowActiveCamera() {
 }
 
 void wxVelmo_Tree::OnActivated(wxTreeEvent& event) {
-    if (const wxVelmo_ItemData* data = Data(event.GetItem())) activateTreeItem(*engine, *data);
+    const wxVelmo_ItemData* data = Data(event.GetItem());
+    // Items that go nowhere open or close as the toolkit does by default.
+    if (!data || activationTexts(*data).empty()) {
+        event.Skip();
+        return;
+    }
+    activateTreeItem(*engine, *data);
+}
+
+void wxVelmo_Tree::OnExpanding(wxTreeEvent& event) {
+    expandStart_ = std::chrono::steady_clock::now();
+    const wxTreeItemId item = event.GetItem();
+    const wxVelmo_ItemData* data = Data(item);
+    if (!data || (data->kind != ItemModel && data->kind != ItemSurvey)) return;
+    if (static_cast<size_t>(data->index) >= listings_.size() || GetChildrenCount(item, false) != 0)
+        return;
+    FillStations(item, data->index, data->kind == ItemModel ? kTopRows : data->row);
+}
+
+void wxVelmo_Tree::OnExpanded(wxTreeEvent& event) {
+    if (onWantWidth) onWantWidth(ChildrenWidth(event.GetItem()));
+    if (traceEnabled())
+        TraceListing("items opened", GetChildrenCount(event.GetItem(), false), expandStart_);
 }
 
 void wxVelmo_Tree::OnContextMenu(wxTreeEvent& event) {

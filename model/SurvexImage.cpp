@@ -108,12 +108,16 @@ int readSurvexHeader(SurvexImage* image) {
     }
     if (!nextLine(image, line)) return ImgBadFormat;
     if (image->version >= 8) {
-        // Title and coordinate system, separated by zero bytes; later items are ignored.
+        // Title, coordinate system and (from Survex 1.4.10 on) the station name separator,
+        // separated by zero bytes; later items are ignored.
         size_t zero = line.find('\0');
         setTitle(image, line.substr(0, zero));
         if (zero != std::string_view::npos) {
             std::string_view rest = line.substr(zero + 1);
-            image->coordinateSystem = std::string(rest.substr(0, rest.find('\0')));
+            zero = rest.find('\0');
+            image->coordinateSystem = std::string(rest.substr(0, zero));
+            rest = zero == std::string_view::npos ? std::string_view() : rest.substr(zero + 1);
+            if (!rest.empty() && rest[0] != '\0') image->separator = rest[0];
         }
     } else {
         setTitle(image, line);

@@ -40,6 +40,8 @@ constexpr int kLegSurface = 0x01, kLegDuplicate = 0x02, kLegSplay = 0x04;
 constexpr int kStationSurface = 0x01, kStationUnderground = 0x02, kStationEntrance = 0x04,
               kStationExported = 0x08, kStationFixed = 0x10, kStationAnonymous = 0x20,
               kStationWall = 0x40;
+// Cross-section flag: the last cross-section of a passage.
+constexpr int kXsectEnd = 0x01;
 
 struct ImagePoint {
     double x, y, z;  // east, north, up, metres
@@ -55,12 +57,16 @@ struct SurvexImage {
     std::string dateText;      // the date line as written (after '@' for numeric dates)
     int64_t dateSeconds = -1;  // seconds since 1970, -1 when unknown
     std::string coordinateSystem;
+    char separator = '.';  // between the survey levels of a station name (version 8 says)
 
     // The last item read: a station's full name (labels), the survey of a leg (lines of
     // the versions that carry one), the flags of legs and stations.
     std::string label;
     int flags = 0;
     int errorCode = 0;
+    // A cross-section (versions 5 on) at the station `label`: left, right, up and down in
+    // metres, negative where the survey has no reading.
+    double lrud[4] = {0, 0, 0, 0};
 
     // Internal reading state.
     FILE* file = nullptr;

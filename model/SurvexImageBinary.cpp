@@ -35,6 +35,22 @@ bool getInt32(SurvexImage* image, int32_t& v) {
     return true;
 }
 
+// Left, right, up and down of a cross-section: signed centimetres, 16 or 32 bits each.
+bool getLrud(SurvexImage* image, bool wide) {
+    for (double& v : image->lrud) {
+        int32_t cm;
+        if (wide) {
+            if (!getInt32(image, cm)) return false;
+        } else {
+            const uint8_t* p;
+            if (!getBytes(image, 2, p)) return false;
+            cm = static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+        }
+        v = cm / 100.0;
+    }
+    return true;
+}
+
 bool skip(SurvexImage* image, size_t n) {
     const uint8_t* p;
     return getBytes(image, n, p);
@@ -210,9 +226,9 @@ int readV3to7Item(SurvexImage* image, ImagePoint& point) {
         } else if (code == 0x23 || code == 0x24) {
             if (v < 7 || !skip(image, code == 0x23 ? 4 : 0)) return bad(image);
         } else if (code >= 0x30 && code <= 0x33) {
-            if (v < 5 || !appendCountedLabel(image) || !skip(image, code <= 0x31 ? 8 : 16))
+            if (v < 5 || !appendCountedLabel(image) || !getLrud(image, code >= 0x32))
                 return bad(image);
-            return labelledItem(image, ImgXsect, code & 1);
+            return labelledItem(image, ImgXsect, code & kXsectEnd);
         } else if (code >= 0x40 && code <= 0x7f) {
             if (!appendCountedLabel(image) || !getPoint(image, point)) return bad(image);
             return labelledItem(image, ImgLabel, code & 0x3f);
@@ -241,8 +257,8 @@ int readV8Item(SurvexImage* image, ImagePoint& point) {
             if (!skip(image, 20)) return bad(image);
             return ImgErrorInfo;
         } else if (code >= 0x30 && code <= 0x33) {
-            if (!changeLabel(image) || !skip(image, code <= 0x31 ? 8 : 16)) return bad(image);
-            return labelledItem(image, ImgXsect, code & 1);
+            if (!changeLabel(image) || !getLrud(image, code >= 0x32)) return bad(image);
+            return labelledItem(image, ImgXsect, code & kXsectEnd);
         } else if (code >= 0x40 && code <= 0x7f) {
             if (!(code & 0x20) && !changeLabel(image)) return bad(image);
             if (!getPoint(image, point)) return bad(image);

@@ -9,6 +9,7 @@
 #include "model/DataFile.h"
 #include "model/SurvexImage.h"
 #include "model/SurvexModelReader.h"
+#include "model/SurveySections.h"
 #include "model/velModel.h"
 
 #include "model/ModelOrigin.h"
@@ -125,12 +126,14 @@ bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* n
     if (!appending) {
         logLine(1, "Deleting old model data");
         model.freeData();
+        model.pointSeparator = image->separator;
     }
     model.flags &= ~uint32_t(ShowPoints | ShowFaces | HasNormals);
     model.flags |= HasColors | ShowEdges;
     const uint32_t startVertices = model.vertexCount;
     Growth grow{model,         startVertices,   model.faceCount,
                 startVertices, model.faceCount, appending && startVertices > 0};
+    SectionCollector sections;
     ImagePoint point;
     while (true) {
         int item = readItem(image, &point);
@@ -139,6 +142,7 @@ bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* n
             int error = image->errorCode;
             closeImage(image);
             grow.trim();
+            sections.attach(model.savedPoints, model.passageWalls);
             model.finishLoad();
             // What was read stays loaded, but the load is not reported as a success.
             logError("Error while reading file: %s, error code %d", shownName.c_str(), error);
@@ -152,9 +156,12 @@ bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* n
         } else if (item == ImgLabel) {
             model.savedPoints[savedPointName(image->label)] =
                 modelPoint(point, grow.originFor(point));
+        } else if (item == ImgXsect) {
+            sections.add(image->label, image->lrud, image->flags);
         }
     }
     grow.trim();
+    sections.attach(model.savedPoints, model.passageWalls);
     closeImage(image);
     model.finishLoad();
     return true;

@@ -101,6 +101,7 @@ void velModel::freeData() {
     faces = nullptr;
     vertexFlags = nullptr;
     releaseAdjacency();
+    passageWalls.clear();
     flags &= ~static_cast<uint32_t>(Loaded);
     vertexCount = 0;
     faceCount = 0;

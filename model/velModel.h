@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "model/ModelTypes.h"
+#include "model/PassageWalls.h"
 
 class velRenderer;
 struct NvmData;
@@ -53,6 +54,8 @@ public:
     std::unique_ptr<NvmData> nvm;
     uint32_t flags = 0;
     std::map<std::string, velGenericPoint> savedPoints;  // byte-wise name order
+    // Between the survey levels of the saved points' names, as a survey file gives them.
+    char pointSeparator = '.';
     velRenderer* const renderer;
     MarkerPoint markerPoint;
     DisplayListHandle* displayList = nullptr;
@@ -68,6 +71,11 @@ public:
     // What the stored vertices, saved points and plane centre are relative to: zero, or
     // the scene origin for a file with large coordinates (see SceneOrigin.h).
     double origin[3] = {0, 0, 0};
+    // Passage walls from a survey's cross-sections (display only, see PassageWalls.h),
+    // and whether they are drawn: `model N display walls on|off`. The choice outlives
+    // the data, so that a slot reloaded with another survey keeps it.
+    PassageWalls passageWalls;
+    bool wallsShown = true;
 
 private:
     void updateDisplayName();

@@ -53,6 +53,7 @@ void velRenderer_AncientGL::resize(unsigned w, unsigned h) {
 
 void velRenderer_AncientGL::recompile(velModel* model) {
     if (model == nullptr) return;
+    walls_.invalidate(model);
     if (!glReady_ || !prepareContext()) {
         missedChange_ = true;
         return;
@@ -115,7 +116,9 @@ void velRenderer_AncientGL::planeChanged(velModel* model) { recompile(model); }
 void velRenderer_AncientGL::releaseModel(velModel* model) {
     if (model == nullptr) return;
     staleFull_.erase(model);
-    if (!glReady_ || !prepareContext()) {
+    const bool contextReady = glReady_ && prepareContext();
+    walls_.release(model, contextReady);
+    if (!contextReady) {
         coarse_.erase(model);
         // Without the context the list cannot be deleted; the handle still goes.
         delete model->displayList;
@@ -339,6 +342,7 @@ void velRenderer_AncientGL::drawModel(velModel& model) {
         glDisable(GL_LIGHTING);
         glDisable(GL_COLOR_MATERIAL);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        if (WallLists::shown(model)) drawWalls(model);
     }
     if (model.markerPoint.valid != 0) drawMarkerCross(model);
     if (model.nvm) {
@@ -348,6 +352,14 @@ void velRenderer_AncientGL::drawModel(velModel& model) {
         glDisable(GL_BLEND);
     }
     glPopMatrix();
+}
+
+void velRenderer_AncientGL::drawWalls(const velModel& model) {
+    // Shaded as an uncoloured scan is: lit unless the light was switched off.
+    if (!light.chosen || (light.flags & 1) != 0) beginLighting();
+    if (walls_.draw(model)) ++listsCompiledInFrame;
+    glDisable(GL_LIGHTING);
+    glDisable(GL_COLOR_MATERIAL);
 }
 
 bool velRenderer_AncientGL::lit(const velModel& model) const {

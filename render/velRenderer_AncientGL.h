@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nvm/ImageLoad.h"
+#include "render/PassageWallsGL.h"
 #include "render/ViewMath.h"
 #include "render/velRenderer.h"
 
@@ -75,6 +76,7 @@ private:
     void setLight();
     void drawModels(const std::vector<std::unique_ptr<velModel>>& models);
     void drawModel(velModel& model);
+    void drawWalls(const velModel& model);
     void drawViewMarks(int kind);
     void compileMissedLists(const std::vector<std::unique_ptr<velModel>>& models);
     void recompile(velModel* model);
@@ -99,4 +101,6 @@ private:
     // Models changed since their list was compiled: compiled again when next drawn at
     // their own level.
     std::unordered_set<velModel*> staleFull_;
+    // Passage walls of survey models, drawn after each model's own list.
+    WallLists walls_;
 };

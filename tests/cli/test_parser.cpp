@@ -211,6 +211,9 @@ TEST(HelpListing, WhatEachLineLists) {
                                   listingLine("from", "Load colors from file") +
                                   listingLine("<number>", "Set Red component (0-255)") + "# "},
         {"xyzzy?", "xyzzy"},
+        {"model 0 display walls ?", "model 0 display walls \r\n" +
+                                        listingLine("on", "Show the walls") +
+                                        listingLine("off", "Hide the walls") + "# "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

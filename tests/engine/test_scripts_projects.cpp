@@ -10,6 +10,7 @@
 #include "model/ModelTypes.h"
 #include "support/EngineFixture.h"
 #include "support/ScratchDir.h"
+#include "support/SurvexDump.h"
 
 namespace {
 
@@ -236,6 +237,40 @@ TEST_F(Projects, FourviewAndPointsShownOverFaces) {
     g.run("exec " + project);
     EXPECT_EQ(g.renderer.viewMode, ViewFourview);
     EXPECT_TRUE(g.engine.models[0]->flags & ShowPoints);
+}
+
+TEST_F(Projects, TheWallsChoiceOfASurveyIsKept) {
+    ASSERT_TRUE(survex_test::haveSurvex());
+    const std::string cave = dir.file("line.3d");
+    ASSERT_TRUE(survex_test::runCavern(std::string(VELMO_TEST_DATA) + "/survex/line.svx", cave, 8));
+    EngineFixture f;
+    f.run("model load from " + cave);
+    f.run("model load from " + tetra);
+    const velModel& survey = *f.engine.models[0];
+    EXPECT_TRUE(survey.wallsShown) << "shown from the start";
+    const int changes = f.renderer.modelChanges;
+    f.run("model 0 display walls off");
+    EXPECT_FALSE(survey.wallsShown);
+    f.run("model 0 display walls");
+    EXPECT_TRUE(survey.wallsShown) << "alone means on";
+    f.run("model 0 display w of");
+    EXPECT_FALSE(survey.wallsShown);
+    EXPECT_EQ(f.renderer.modelChanges, changes) << "the model's own list is not rebuilt";
+
+    ASSERT_TRUE(f.engine.saveProject(project.c_str()));
+    std::string text = readAll(project);
+    EXPECT_NE(text.find("model 0 display walls off\r\n\r\nmodel 1 load"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("model 1 display walls"), std::string::npos) << "a mesh has no walls";
+    EngineFixture g;
+    g.run("exec " + project);
+    ASSERT_EQ(g.engine.models.size(), 2u);
+    EXPECT_FALSE(g.engine.models[0]->wallsShown);
+    EXPECT_EQ(g.engine.models[0]->passageWalls.sections.size(), 2u);
+
+    f.run("model 0 display walls on");
+    ASSERT_TRUE(f.engine.saveProject(project.c_str()));
+    EXPECT_NE(readAll(project).find("model 0 display walls on\r\n"), std::string::npos);
 }
 
 TEST_F(Projects, NamesACommandLineCannotCarryAreRefused) {

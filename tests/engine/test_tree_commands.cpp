@@ -52,7 +52,9 @@ TEST(TreeMenus, EveryKindOffersItsItemsInOrder) {
          "27 Distance {Find images closest to camera}; "
          "25 Seen features {Order images by seen features}; ] "},
         {ItemModel, false, false,
-         "21 Set as master; [Display: 4 None; 5 Points; 7 Edges; 6 Faces; ] "
+         "21 Set as master; [Display: 4 None; 5 Points; 7 Edges; 6 Faces; "
+         "215 Walls {Show the passage walls from the survey's cross-sections}; "
+         "216 No walls {Hide the passage walls}; ] "
          "[Selection: 8 Fit plane; 9 Save as...; 10 Reset; 11 Delete; ] "
          "[Transform: 18 Transformation matrix...; 20 Transform to master; 19 Reset; "
          "29 Edit with mouse; ] 12 Information...; 1 Add point...; 13 Append data...; "
@@ -113,6 +115,8 @@ TEST(TreeMenus, CommandTextOfEveryId) {
         {34, {"model 0 nvm camera 3 reproject recolor-projectable\n"}},
         {35, {"model 0 nvm camera 3 reproject delete-unprojectable\n"}},
         {36, {"model 0 nvm camera 3 reproject gray-unprojectable\n"}},
+        {215, {"model 3 display walls on\n"}},
+        {216, {"model 3 display walls off\n"}},
         {0, {}},
         {37, {}},
         {-1, {}},
@@ -411,6 +415,22 @@ TEST_F(TreeCommands, SelectionInformationOfModelsAndPoints) {
     describeTreeItem(f.engine, TreeItemRef{ItemImage, "", 0, "x.jpg"});
     describeTreeItem(f.engine, TreeItemRef{});
     EXPECT_STREQ(f.engine.statusText, "");
+}
+
+TEST_F(TreeCommands, SurveyItemsCountTheirStationsAndOpenRatherThanActivate) {
+    for (const char* name : {"dow.1", "dow.2", "dow.pot.1", "dowx.1", "dow"})
+        setSavedPoint(model(1), name, 0, 0, 0);
+    const TreeItemRef dow{ItemSurvey, "dow", 1, ""}, pot{ItemSurvey, "dow.pot", 1, ""};
+    describeTreeItem(f.engine, dow);
+    EXPECT_STREQ(f.engine.statusText, "Survey dow: 3 stations");
+    describeTreeItem(f.engine, pot);
+    EXPECT_STREQ(f.engine.statusText, "Survey dow.pot: 1 station");
+    model(1).pointSeparator = '/';
+    describeTreeItem(f.engine, dow);
+    EXPECT_STREQ(f.engine.statusText, "Survey dow: 0 stations");
+    EXPECT_TRUE(activationTexts(dow).empty());
+    EXPECT_TRUE(treeMenuEntries(ItemSurvey, false, false).empty());
+    EXPECT_FALSE(treeItemCurrent(f.engine, TreeItemRef{ItemSurvey, "dow", 7, ""}));
 }
 
 TEST_F(TreeCommands, ActivatingAPointLooksAtItInTheCaverView) {

@@ -39,11 +39,15 @@ void expectSame(const CentreLine& ours, const CentreLine& theirs) {
     EXPECT_FALSE(theirs.legs.empty() && theirs.stations.empty()) << "dump3d printed nothing";
     EXPECT_EQ(ours.legs, theirs.legs);
     EXPECT_EQ(ours.stations, theirs.stations);
+    // Cross-sections are read from Survex 3D files only (Compass plot files have them too).
+    if (ours.version >= 0) {
+        EXPECT_EQ(ours.xsects, theirs.xsects);
+    }
 }
 
 TEST_F(SurvexReader, EveryVersionCavernWritesMatchesDump3d) {
     ASSERT_TRUE(haveSurvex()) << "Survex's cavern and dump3d are needed (Debian package survex)";
-    const std::string sources[] = {kData + "line.svx", kData + "loop.svx",
+    const std::string sources[] = {kData + "line.svx", kData + "loop.svx", kData + "wide.svx",
                                    kData + "dowprov/svx/DowProv.svx",
                                    kData + "dowprov/svx/DowCave.svx"};
     for (const std::string& svx : sources) {

@@ -17,6 +17,8 @@ namespace survex_test {
 struct CentreLine {
     std::vector<std::string> legs;
     std::set<std::string> stations;
+    // Cross-sections in file order as "l r u d [name]", each passage followed by "END".
+    std::vector<std::string> xsects;
     int version = 0;
     bool failed = false;
     int errorCode = 0;
@@ -25,6 +27,12 @@ struct CentreLine {
 inline std::string fmt(double x, double y, double z) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "%.2f %.2f %.2f", x, y, z);
+    return buf;
+}
+
+inline std::string lrud(const double v[4]) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%.2f %.2f %.2f %.2f", v[0], v[1], v[2], v[3]);
     return buf;
 }
 
@@ -103,6 +111,13 @@ inline CentreLine parseDump(const std::string& text) {
                    std::sscanf(line.c_str() + 4, "%lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2],
                                &v[3], &v[4], &v[5]) == 6) {
             c.legs.push_back(fmt(v[0], v[1], v[2]) + " " + fmt(v[3], v[4], v[5]));
+        } else if (line.rfind("XSECT ", 0) == 0 && std::sscanf(line.c_str() + 6, "%lf %lf %lf %lf",
+                                                               &v[0], &v[1], &v[2], &v[3]) == 4) {
+            size_t open = line.find('[');
+            size_t close = line.find(']', open);
+            c.xsects.push_back(lrud(v) + " " + line.substr(open, close - open + 1));
+        } else if (line == "XSECT_END") {
+            c.xsects.push_back("END");
         } else if (line.rfind("NODE ", 0) == 0 &&
                    std::sscanf(line.c_str() + 5, "%lf %lf %lf", &v[0], &v[1], &v[2]) == 3) {
             size_t open = line.find('[');
@@ -151,6 +166,11 @@ inline CentreLine readWithOurs(const std::string& path) {
             current = at;
         }
         if (item == ImgLabel) c.stations.insert(at + " [" + image->label + "]");
+        if (item == ImgXsect) {
+            const double* d = image->lrud;
+            c.xsects.push_back(lrud(d) + " [" + image->label + "]");
+            if (image->flags & kXsectEnd) c.xsects.push_back("END");
+        }
     }
     closeImage(image);
     return c;
