@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "model/ModelTypes.h"
+#include "model/Stations.h"
 
 class velRenderer;
 struct NvmData;
@@ -33,6 +34,9 @@ public:
     // Chooses a reader by the name's ending; false with lastError set on failure.
     bool loadFile(const char* name, bool append, const Rgba* colour);
 
+    // Gives the model a leg flag byte per face (all 0) unless it has them already.
+    void ensureLegFlags();
+
     void computeNormals();
     // Drops the adjacency list (edges and edgePointers).
     void releaseAdjacency();
@@ -48,11 +52,14 @@ public:
     VertexRecord* vertices = nullptr;
     FaceRecord* faces = nullptr;
     uint8_t* vertexFlags = nullptr;
+    uint8_t* legFlags = nullptr;  // per face (LegFlag bits); null unless a centre line has kinds
     EdgeRecord* edges = nullptr;
     EdgePointer* edgePointers = nullptr;
     std::unique_ptr<NvmData> nvm;
     uint32_t flags = 0;
     std::map<std::string, velGenericPoint> savedPoints;  // byte-wise name order
+    StationTable stations;                               // a centre line's named stations, as read
+    ModelDisplayOptions display;
     velRenderer* const renderer;
     MarkerPoint markerPoint;
     DisplayListHandle* displayList = nullptr;
