@@ -208,4 +208,9 @@ constexpr uint16_t MaxDot = 194;
 constexpr uint16_t CacheEnable = 195;
 constexpr uint16_t CacheDisable = 196;
 
+// model N display labels|splays [on|off]
+constexpr uint16_t DisplayLabels = 205;
+constexpr uint16_t DisplaySplays = 206;
+constexpr uint16_t Switch = 207;  // value: 1 on, 0 off
+
 }  // namespace tok

@@ -52,7 +52,17 @@ void runPointStep(Engine& engine, velCliThread& line, velModel& model) {
     }
 }
 
+// `labels` and `splays` with `on` or `off`; alone they mean `on`.
+bool runDisplaySwitch(velCliThread& line, velModel& model) {
+    const bool on = tokenInt(line, tok::Switch, 1) != 0;
+    if (hasToken(line, tok::DisplayLabels)) showLabels(model, on);
+    else if (hasToken(line, tok::DisplaySplays)) showSplays(model, on);
+    else return false;
+    return true;
+}
+
 void runDisplayStep(velCliThread& line, velModel& model) {
+    if (runDisplaySwitch(line, model)) return;
     struct Choice {
         uint16_t id;
         DisplayCommand command;

@@ -36,10 +36,10 @@ size_t expectedRecordLength(const GrammarNode& n) {
 }
 
 TEST(GrammarTable, RecordsAreWellFormedAndChildrenPointAtListStarts) {
-    EXPECT_EQ(CommandGrammarSize, 12072u);
+    EXPECT_EQ(CommandGrammarSize, 12187u);
     std::vector<uint32_t> starts = scanListStarts();
     std::set<uint32_t> startSet(starts.begin(), starts.end());
-    EXPECT_EQ(starts.size(), 148u);
+    EXPECT_EQ(starts.size(), 149u);
 
     size_t nodes = 0;
     for (uint32_t start : starts) {
@@ -55,7 +55,7 @@ TEST(GrammarTable, RecordsAreWellFormedAndChildrenPointAtListStarts) {
             }
         }
     }
-    EXPECT_EQ(nodes, 333u);
+    EXPECT_EQ(nodes, 337u);
 }
 
 TEST(GrammarTable, WalkFromTheRootReachesEveryListAndNode) {
@@ -72,8 +72,8 @@ TEST(GrammarTable, WalkFromTheRootReachesEveryListAndNode) {
             if (child != kCommandEnds && seen.insert(child).second) pending.push_back(child);
         }
     }
-    EXPECT_EQ(seen.size(), 148u);
-    EXPECT_EQ(nodes, 333u);
+    EXPECT_EQ(seen.size(), 149u);
+    EXPECT_EQ(nodes, 337u);
 }
 
 // Writes the table back in the listing's own notation: shared and looping lists get
@@ -119,19 +119,37 @@ private:
     std::ostringstream out_;
 };
 
+// The table keeps no list names, so the listing's letters are renamed into the order in
+// which its lists open ("A" first), as the writer names them.
+std::string lettersInOrder(const std::string& line, std::map<char, char>& renamed) {
+    const size_t arrow = line.rfind(" -> ");
+    if (arrow == std::string::npos || arrow + 5 > line.size() ||
+        line.compare(arrow + 4, 4, "root") == 0)
+        return line;
+    const char letter = line[arrow + 4];
+    const bool opens = line.size() == arrow + 6 && line[arrow + 5] == ':';
+    if (opens) renamed.emplace(letter, static_cast<char>('A' + renamed.size()));
+    const auto found = renamed.find(letter);
+    if (found == renamed.end()) return line;  // refers to a list not opened yet: left as is
+    std::string out = line;
+    out[arrow + 4] = found->second;
+    return out;
+}
+
 std::string listingWithoutComments() {
     std::ifstream in(std::string(VELMO_SOURCE_DIR) + "/cli/grammar.txt");
     EXPECT_TRUE(in.good());
     std::string line, out;
+    std::map<char, char> renamed;
     while (std::getline(in, line))
-        if (!line.empty() && line[0] != ';') out += line + "\n";
+        if (!line.empty() && line[0] != ';') out += lettersInOrder(line, renamed) + "\n";
     return out;
 }
 
 TEST(GrammarTable, DecodesBackToTheReadableListing) {
     std::string decoded = ListingWriter().write();
     std::string listing = listingWithoutComments();
-    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 333);
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 337);
     // Compare line by line so that a difference names its line.
     std::istringstream a(decoded), b(listing);
     std::string x, y;
