@@ -38,3 +38,11 @@ void StationTable::clear() {
     records_.shrink_to_fit();
     names_.shrink_to_fit();
 }
+
+void StationTable::moveBy(const double shift[3]) {
+    for (StationRecord& s : records_) {
+        s.x = static_cast<float>(s.x + shift[0]);
+        s.y = static_cast<float>(s.y + shift[1]);
+        s.z = static_cast<float>(s.z + shift[2]);
+    }
+}

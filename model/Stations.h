@@ -24,6 +24,9 @@ public:
     // replaced), in the order the names first came.
     void dropRepeats();
     void clear();
+    // Adds the shift to every position (in double, then rounded), as when the model's
+    // origin moves by minus the shift.
+    void moveBy(const double shift[3]);
 
     size_t size() const { return records_.size(); }
     bool empty() const { return records_.empty(); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nvm/ImageLoad.h"
+#include "render/StationLabels.h"
 #include "render/ViewMath.h"
 #include "render/velRenderer.h"
 
@@ -46,6 +47,8 @@ public:
     uint32_t autoRate = 0;
     // Lists compiled during the last frame: such a frame's time says little about drawing.
     unsigned listsCompiledInFrame = 0;
+    // Station names of the last view drawn.
+    const StationLabels& stationLabels() const { return labels_; }
 
     float aspect = 0.75f;
     unsigned cameraTexture = 0;
@@ -99,4 +102,5 @@ private:
     // Models changed since their list was compiled: compiled again when next drawn at
     // their own level.
     std::unordered_set<velModel*> staleFull_;
+    StationLabels labels_;
 };
