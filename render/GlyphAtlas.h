@@ -1,7 +1,7 @@
 #pragma once
 // Text for labels in the views: the glyphs of a TrueType font rendered once by FreeType
 // at one pixel size into an 8-bit coverage image (the atlas), with what it takes to lay
-// out a line. No GL here: StationLabels uploads the atlas as a texture.
+// out a line. No GL here: NameStrip copies glyphs from it into the names of a view.
 //
 // Limits: printable ASCII and Latin-1 (U+0020..U+007E, U+00A0..U+00FF) only; any other
 // character, and bytes that are not UTF-8, show as '?'. No kerning.

@@ -24,8 +24,12 @@ void projectStations(const StationTable& table, const Mat4& mvp, int viewWidth, 
 }
 
 void sortNearestFirst(std::vector<LabelSpot>& spots) {
-    std::stable_sort(spots.begin(), spots.end(),
-                     [](const LabelSpot& a, const LabelSpot& b) { return a.depth < b.depth; });
+    // Spots come in model and station order, so that order breaks ties as a stable sort
+    // would, without the stable sort's buffer.
+    std::sort(spots.begin(), spots.end(), [](const LabelSpot& a, const LabelSpot& b) {
+        if (a.depth != b.depth) return a.depth < b.depth;
+        return a.model != b.model ? a.model < b.model : a.station < b.station;
+    });
 }
 
 void LabelOccupancy::reset(int width, int height) {

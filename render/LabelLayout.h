@@ -28,7 +28,7 @@ struct LabelSpot {
 void projectStations(const StationTable& table, const Mat4& modelViewProjection, int viewWidth,
                      int viewHeight, uint32_t model, std::vector<LabelSpot>& out);
 
-// Nearest first; equal depths keep their order.
+// Nearest first; equal depths in model and station order.
 void sortNearestFirst(std::vector<LabelSpot>& spots);
 
 // The boxes taken so far in one viewport, found through a grid of cells.

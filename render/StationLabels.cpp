@@ -1,5 +1,6 @@
 #include "render/StationLabels.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/MessageLog.h"
@@ -11,6 +12,8 @@ namespace {
 constexpr unsigned kPixelSize = 13;
 // The text starts this far right of the station and its baseline this far above.
 constexpr int kOffsetX = 4, kOffsetY = 3;
+// Names keep at least twice this apart, across and up or down.
+constexpr int kMarginX = 4, kMarginY = 2;
 
 bool showsNames(const velModel& m) {
     return m.display.labels && (m.flags & Loaded) != 0 && !m.stations.empty() &&
@@ -32,14 +35,9 @@ bool StationLabels::ready() {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Texels land on pixels one to one: no filtering to blur them.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, static_cast<GLsizei>(atlas_.width),
-                 static_cast<GLsizei>(atlas_.height), 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-                 atlas_.coverage.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, 0);
     texture_ = name;
     failed_ = false;
@@ -62,11 +60,22 @@ void StationLabels::collect(const std::vector<std::unique_ptr<velModel>>& models
 
 void StationLabels::layOut(const std::vector<std::unique_ptr<velModel>>& models, int width,
                            int height) {
+    // A full strip is cleared and this view's names drawn into it afresh.
+    if (!placeNames(models, width, height)) {
+        strip_.clear();
+        placeNames(models, width, height);
+    }
+}
+
+bool StationLabels::placeNames(const std::vector<std::unique_ptr<velModel>>& models, int width,
+                               int height) {
     taken_.reset(width, height);
     quads_.clear();
     drawn_ = 0;
-    // The box holds the shadow too: one pixel right and one down.
-    const int below = -atlas_.descender + 1, above = atlas_.ascender;
+    bool fitted = true;
+    // The box holds the name's ink and shadow (one pixel right and one down) and the
+    // margins; up and down the font's whole line.
+    const int below = -atlas_.descender + 1 + kMarginY, above = atlas_.ascender + kMarginY;
     for (const LabelSpot& spot : spots_) {
         const int penX = static_cast<int>(std::lround(spot.x)) + kOffsetX;
         const int baseline = static_cast<int>(std::lround(spot.y)) + kOffsetY;
@@ -74,48 +83,75 @@ void StationLabels::layOut(const std::vector<std::unique_ptr<velModel>>& models,
         if (taken_.overlaps({penX, baseline - below, penX + 1, baseline + above})) continue;
         const StationTable& table = models[spot.model]->stations;
         const std::string_view name = table.name(table[spot.station]);
-        const LabelBox box{penX, baseline - below, penX + atlas_.textWidth(name) + 1,
+        const StripName* drawn = strip_.find(name);
+        int left = 0, right = 0;
+        if (drawn) {
+            left = drawn->left;
+            right = drawn->left + drawn->width;
+        } else {
+            nameExtent(atlas_, name, left, right);
+        }
+        const LabelBox box{penX + left - kMarginX, baseline - below, penX + right + kMarginX,
                            baseline + above};
         if (taken_.overlaps(box)) continue;
+        if (!drawn && (drawn = strip_.add(atlas_, name)) == nullptr) {
+            fitted = false;
+            continue;
+        }
         taken_.take(box);
-        addText(name, penX, baseline);
+        addQuad(*drawn, penX, baseline);
         ++drawn_;
     }
+    return fitted;
 }
 
-void StationLabels::addText(std::string_view text, int penX, int baseline) {
-    const float tw = 1.0f / static_cast<float>(atlas_.width);
-    const float th = 1.0f / static_cast<float>(atlas_.height);
-    for (size_t at = 0; at < text.size();) {
-        const Glyph& g = atlas_.glyph(GlyphAtlas::nextCodePoint(text, at));
-        if (g.width != 0) {
-            const auto x0 = static_cast<float>(penX + g.left);
-            const auto y1 = static_cast<float>(baseline + g.top);
-            const float x1 = x0 + g.width, y0 = y1 - g.height;
-            const float s0 = g.x * tw, s1 = (g.x + g.width) * tw;
-            const float t0 = g.y * th, t1 = (g.y + g.height) * th;
-            quads_.insert(quads_.end(),
-                          {s0, t1, x0, y0, s1, t1, x1, y0, s1, t0, x1, y1, s0, t0, x0, y1});
-        }
-        penX += g.advance;
+// Texture coordinates in texels: the texture's height is only known once every name
+// is in the strip (the texture matrix scales them).
+void StationLabels::addQuad(const StripName& n, int penX, int baseline) {
+    const auto x0 = static_cast<float>(penX + n.left);
+    const auto y0 = static_cast<float>(baseline + n.bottom);
+    const float x1 = x0 + static_cast<float>(n.width), y1 = y0 + static_cast<float>(n.height);
+    const auto s0 = static_cast<float>(n.x), s1 = s0 + static_cast<float>(n.width);
+    const auto t0 = static_cast<float>(n.y), t1 = t0 + static_cast<float>(n.height);
+    quads_.insert(quads_.end(), {s0, t1, x0, y0, s1, t1, x1, y0, s1, t0, x1, y1, s0, t0, x0, y1});
+}
+
+// The strip's changed rows into the bound texture, which grows by powers of two (and
+// then takes every row).
+void StationLabels::upload() {
+    int first = 0, end = 0;
+    strip_.takeChangedRows(first, end);
+    if (strip_.height() > textureHeight_) {
+        textureHeight_ = 64;
+        while (textureHeight_ < strip_.height()) textureHeight_ *= 2;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE8_ALPHA8, NameStrip::kWidth, textureHeight_, 0,
+                     GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, nullptr);
+        first = 0;
+        end = strip_.height();
     }
+    end = std::min(end, textureHeight_);
+    if (end <= first) return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, NameStrip::kWidth, end - first, GL_LUMINANCE_ALPHA,
+                    GL_UNSIGNED_BYTE, strip_.texels(first, end).data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
 void StationLabels::submit() const {
-    const GLsizei corners = static_cast<GLsizei>(quads_.size() / 4);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glScalef(1.0f / NameStrip::kWidth, 1.0f / static_cast<float>(textureHeight_), 1.0f);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), quads_.data());
     glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), quads_.data() + 2);
-    // The shadow, then the text.
-    glColor4ub(0, 0, 0, 255);
-    glTranslatef(1.0f, -1.0f, 0.0f);
-    glDrawArrays(GL_QUADS, 0, corners);
-    glLoadIdentity();
     glColor4ub(255, 255, 255, 255);
-    glDrawArrays(GL_QUADS, 0, corners);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads_.size() / 4));
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
 }
 
 void StationLabels::draw(const std::vector<std::unique_ptr<velModel>>& models, const Mat4& view) {
@@ -144,6 +180,7 @@ void StationLabels::draw(const std::vector<std::unique_ptr<velModel>>& models, c
     glDisable(GL_LIGHTING);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture_);
+    upload();
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

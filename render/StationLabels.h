@@ -1,7 +1,8 @@
 #pragma once
-// Station names beside their stations, drawn over a view after its models: text from
-// the glyph atlas in a texture, at one pixel size whatever the zoom, thinned so that no
-// two names overprint (nearer stations first, across all models of the view).
+// Station names beside their stations, drawn over a view after its models: the names
+// the view keeps drawn into a strip (NameStrip) uploaded as a texture, one quad a name,
+// at one pixel size whatever the zoom, thinned so that no two names overprint (nearer
+// stations first, across all models of the view).
 //
 // Limits: names are drawn whole or not at all, over everything (no depth test), in
 // white with a one-pixel black shadow, the font's own size (13 pixels).
@@ -10,6 +11,7 @@
 
 #include "render/GlyphAtlas.h"
 #include "render/LabelLayout.h"
+#include "render/NameStrip.h"
 
 class velModel;
 
@@ -23,19 +25,25 @@ public:
     size_t drawnCount() const { return drawn_; }
 
 private:
-    // Builds the atlas and its texture on first use; false (logged once) without a font.
+    // Builds the atlas and the strip's texture on first use; false (logged once) without
+    // a font.
     bool ready();
     void collect(const std::vector<std::unique_ptr<velModel>>& models, const Mat4& view, int width,
                  int height);
     void layOut(const std::vector<std::unique_ptr<velModel>>& models, int width, int height);
-    void addText(std::string_view text, int penX, int baseline);
+    // False when a name did not fit into the strip.
+    bool placeNames(const std::vector<std::unique_ptr<velModel>>& models, int width, int height);
+    void addQuad(const StripName& name, int penX, int baseline);
+    void upload();
     void submit() const;
 
     GlyphAtlas atlas_;
+    NameStrip strip_;
     unsigned texture_ = 0;
+    int textureHeight_ = 0;
     bool failed_ = false;
     size_t drawn_ = 0;
     std::vector<LabelSpot> spots_;
     LabelOccupancy taken_;
-    std::vector<float> quads_;  // s, t, x, y per corner, four corners per glyph
+    std::vector<float> quads_;  // s, t, x, y per corner (t in texels), four corners a name
 };

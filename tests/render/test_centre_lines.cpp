@@ -12,6 +12,7 @@
 #include "model/ModelDisplay.h"
 #include "render/GlyphAtlas.h"
 #include "render/LabelLayout.h"
+#include "render/NameStrip.h"
 #include "support/SurvexDump.h"
 
 using rendertest::Image;
@@ -309,6 +310,70 @@ TEST(LabelLayout, BoxesOverlapAcrossCellsButNotAtTheirEdges) {
     EXPECT_TRUE(taken.overlaps({290, 95, 299, 99}));
     taken.reset(300, 100);
     EXPECT_FALSE(taken.overlaps({0, 0, 300, 100}));
+}
+
+TEST(NameStrip, NamesAreDrawnOnceEachInARectangleOfTheirOwn) {
+    const char* font = findLabelFont();
+    ASSERT_NE(font, nullptr) << "fonts-dejavu-core is needed";
+    GlyphAtlas atlas;
+    ASSERT_TRUE(atlas.build(font, 13)) << lastError();
+    NameStrip strip;
+    const StripName* a = strip.add(atlas, "dowcave.dow1.22");
+    ASSERT_NE(a, nullptr);
+    const StripName first = *a;
+    EXPECT_EQ(strip.add(atlas, "dowcave.dow1.22"), strip.find("dowcave.dow1.22"));
+    EXPECT_EQ(strip.find("elsewhere"), nullptr);
+    int left = 0, right = 0;
+    nameExtent(atlas, "dowcave.dow1.22", left, right);
+    EXPECT_EQ(first.left, left);
+    EXPECT_EQ(first.width, right - left);
+    EXPECT_EQ(first.bottom, -1);  // no descenders: only the shadow is below the baseline
+    int changedFirst = 0, changedEnd = 0;
+    strip.takeChangedRows(changedFirst, changedEnd);
+    EXPECT_EQ(changedFirst, 0);
+    EXPECT_EQ(changedEnd, first.height + 1);
+    strip.takeChangedRows(changedFirst, changedEnd);
+    EXPECT_EQ(changedEnd, changedFirst);
+
+    // Many names: none overlaps another, blank texels between them, until it is full.
+    std::vector<StripName> all{first};
+    for (int i = 0; i < 100000; ++i) {
+        const StripName* n = strip.add(atlas, "station." + std::to_string(i));
+        if (n == nullptr) break;
+        all.push_back(*n);
+    }
+    EXPECT_GT(all.size(), 1000u);
+    EXPECT_LT(all.size(), 100001u) << "the strip fills up";
+    EXPECT_LE(strip.height(), NameStrip::kMaxHeight);
+    for (size_t i = 1; i < all.size(); ++i) {
+        const StripName& p = all[i - 1];
+        const StripName& q = all[i];
+        const bool apart = q.x >= p.x + p.width + 1 || q.y >= p.y + p.height + 1;
+        ASSERT_TRUE(apart) << i;
+        ASSERT_LE(q.x + q.width, NameStrip::kWidth);
+    }
+
+    // The texels: white where the text is opaque, black shadow below and right of it.
+    const std::vector<uint8_t>& texels = strip.texels(first.y, first.y + first.height + 1);
+    int white = 0, shadow = 0;
+    for (int y = 0; y < first.height; ++y) {
+        for (int x = first.x; x < first.x + first.width; ++x) {
+            const uint8_t* t = &texels[2 * (static_cast<size_t>(y) * NameStrip::kWidth + x)];
+            white += t[0] == 255 && t[1] == 255;
+            shadow += t[0] == 0 && t[1] > 128;
+        }
+    }
+    EXPECT_GT(white, 30);
+    EXPECT_GT(shadow, 30);
+
+    // Cleared, it starts again at the top, and the rows it held change.
+    const int used = strip.height();
+    strip.clear();
+    EXPECT_EQ(strip.find("dowcave.dow1.22"), nullptr);
+    strip.takeChangedRows(changedFirst, changedEnd);
+    EXPECT_EQ(changedFirst, 0);
+    EXPECT_EQ(changedEnd, used);
+    EXPECT_EQ(strip.add(atlas, "x")->y, 0);
 }
 
 TEST(GlyphAtlas, RendersTheFontAndMeasuresText) {
