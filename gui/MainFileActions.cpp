@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "engine/FitToModels.h"
 #include "engine/MessageLog.h"
 #include "gui/AskPath.h"
 #include "gui/GuiPch.h"
@@ -28,9 +29,15 @@ void wxVelmo_Main::OnOpenModel(wxCommandEvent&) {
     if (path.empty()) return;
     InitOutput();
     ShowBusy(path);
-    if (!engine->addModelFromFile(path.c_str()))
+    // The first model of a scene is brought into view, as files named on the command
+    // line are: the camera at the origin sees nothing of a georeferenced survey.
+    const bool first = engine->models.empty();
+    if (!engine->addModelFromFile(path.c_str())) {
         engine->setStatus("Cannot load model '%s': '%s'", path.c_str(), lastError());
-    else engine->setStatus("Loaded %s", path.c_str());
+    } else {
+        engine->setStatus("Loaded %s", path.c_str());
+        if (first) fitToModels(*engine, FitHeading::Broadside);
+    }
     ResyncTree();
     EnableOpenNvm();
 }
