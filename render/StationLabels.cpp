@@ -146,7 +146,6 @@ void StationLabels::submit() const {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), quads_.data());
     glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), quads_.data() + 2);
-    glColor4ub(255, 255, 255, 255);
     glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(quads_.size() / 4));
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -181,7 +180,11 @@ void StationLabels::draw(const std::vector<std::unique_ptr<velModel>>& models, c
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture_);
     upload();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // The texels are the colours themselves (white text, black shadow); those with no
+    // coverage are dropped before blending, which the software rasteriser does faster.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // Blending would carry the text's coverage into the frame's alpha, and so into
