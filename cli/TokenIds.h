@@ -211,5 +211,9 @@ constexpr uint16_t CacheDisable = 196;
 // model N display walls [on|off]
 constexpr uint16_t DisplayWalls = 215;
 constexpr uint16_t WallsChoice = 216;  // value: 1 on, 0 off
+// model N display labels|splays [on|off]
+constexpr uint16_t DisplayLabels = 205;
+constexpr uint16_t DisplaySplays = 206;
+constexpr uint16_t Switch = 207;  // value: 1 on, 0 off
 
 }  // namespace tok

@@ -52,6 +52,15 @@ void runPointStep(Engine& engine, velCliThread& line, velModel& model) {
     }
 }
 
+// `labels` and `splays` with `on` or `off`; alone they mean `on`.
+bool runDisplaySwitch(velCliThread& line, velModel& model) {
+    const bool on = tokenInt(line, tok::Switch, 1) != 0;
+    if (hasToken(line, tok::DisplayLabels)) showLabels(model, on);
+    else if (hasToken(line, tok::DisplaySplays)) showSplays(model, on);
+    else return false;
+    return true;
+}
+
 void runDisplayStep(velCliThread& line, velModel& model) {
     // Walls are drawn from their own list, which a change of choice leaves as it is:
     // the redraw that follows every command shows the change.
@@ -59,6 +68,7 @@ void runDisplayStep(velCliThread& line, velModel& model) {
         model.wallsShown = tokenInt(line, tok::WallsChoice, 1) != 0;
         return;
     }
+    if (runDisplaySwitch(line, model)) return;
     struct Choice {
         uint16_t id;
         DisplayCommand command;

@@ -6,6 +6,7 @@
 #include "engine/AngleText.h"
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
+#include "model/ModelDisplay.h"
 #include "model/ModelOrigin.h"
 #include "model/SafeWrite.h"
 #include "model/velModel.h"
@@ -43,6 +44,17 @@ bool checkFileNames(const Engine& engine) {
     return true;
 }
 
+// Station names and splays, for models they apply to or where they differ from a fresh
+// model's (a replay may load into a slot that had other choices).
+void writeCentreLineChoices(std::FILE* f, int i, const velModel& m) {
+    const ModelDisplayOptions fresh;
+    auto onOff = [](bool on) { return on ? "on" : "off"; };
+    if (!m.stations.empty() || m.display.labels != fresh.labels)
+        std::fprintf(f, "model %d display labels %s\r\n", i, onOff(m.display.labels));
+    if (m.display.splays != fresh.splays || hasLegKind(m, LegSplay))
+        std::fprintf(f, "model %d display splays %s\r\n", i, onOff(m.display.splays));
+}
+
 // Returns how many saved points were left out because their names cannot be written.
 // Matrices and points are written in real coordinates (see model/SceneOrigin.h).
 int writeModel(std::FILE* f, int i, const velModel& m) {
@@ -78,6 +90,7 @@ int writeModel(std::FILE* f, int i, const velModel& m) {
     // the default.
     if (!m.passageWalls.sections.empty() || !m.wallsShown)
         std::fprintf(f, "model %d display walls %s\r\n", i, m.wallsShown ? "on" : "off");
+    writeCentreLineChoices(f, i, m);
     std::fprintf(f, "\r\n");
     return leftOut;
 }

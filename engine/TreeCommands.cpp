@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/TreeImages.h"
 #include "model/Geometry.h"
+#include "model/ModelDisplay.h"
 #include "model/ModelOrigin.h"
 #include "model/SavedPoints.h"
 #include "model/Transform.h"
@@ -36,6 +37,9 @@ const TreeMenuEntry kModelMenuHead[] = {
     {TreeDisplayFaces, "Faces", ""},
     {TreeWallsOn, "Walls", "Show the passage walls from the survey's cross-sections"},
     {TreeWallsOff, "No walls", "Hide the passage walls"},
+};
+
+const TreeMenuEntry kModelMenuMiddle[] = {
     {TreeSubmenuEnd, "", ""},
     {TreeSubmenu, "Selection", ""},
     {TreeFitPlane, "Fit plane", ""},
@@ -115,23 +119,43 @@ const IndexCommand kIndexCommands[] = {
     {TreeRecolorSeen, "model 0 nvm camera %d reproject recolor-projectable\n"},
     {TreeDeleteInvisible, "model 0 nvm camera %d reproject delete-unprojectable\n"},
     {TreeGrayInvisible, "model 0 nvm camera %d reproject gray-unprojectable\n"},
+    {TreeShowNames, "model %d display labels on\n"},
+    {TreeHideNames, "model %d display labels off\n"},
+    {TreeShowSplays, "model %d display splays on\n"},
+    {TreeHideSplays, "model %d display splays off\n"},
 };
+
+// The centre-line switches of a model's Display submenu.
+void appendCentreLineEntries(std::vector<TreeMenuEntry>& menu, const velModel* m) {
+    if (m == nullptr) return;
+    const ModelDisplayOptions fresh;
+    if (!m->stations.empty() || m->display.labels != fresh.labels) {
+        menu.push_back(m->display.labels ? TreeMenuEntry{TreeHideNames, "Hide station names", ""}
+                                         : TreeMenuEntry{TreeShowNames, "Show station names", ""});
+    }
+    if (m->display.splays != fresh.splays || hasLegKind(*m, LegSplay)) {
+        menu.push_back(m->display.splays ? TreeMenuEntry{TreeHideSplays, "Hide splays", ""}
+                                         : TreeMenuEntry{TreeShowSplays, "Show splays", ""});
+    }
+}
 
 bool inMenu(const std::vector<TreeMenuEntry>& menu, int id) {
     return std::any_of(menu.begin(), menu.end(),
                        [id](const TreeMenuEntry& e) { return e.id == id; });
 }
 
+bool isOneOf(int id, std::initializer_list<int> ids) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
 // Every id the item's kind offers, whichever variant of its menu was shown.
 bool offeredFor(int kind, int id) {
     if (kind == ItemCategory) return inMenu(treeMenuEntries(kind, true, false), id);
     if (kind == ItemModel)
-        return inMenu(treeMenuEntries(kind, false, false), id) || id == TreeStopEditing;
+        return inMenu(treeMenuEntries(kind, false, false), id) ||
+               isOneOf(id, {TreeStopEditing, TreeShowNames, TreeHideNames, TreeShowSplays,
+                            TreeHideSplays});
     return inMenu(treeMenuEntries(kind, false, false), id);
-}
-
-bool isOneOf(int id, std::initializer_list<int> ids) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 TreeDialog dialogOf(int id) {
@@ -201,7 +225,8 @@ const char* browserTitleOf(int id) {
 
 }  // namespace
 
-std::vector<TreeMenuEntry> treeMenuEntries(int kind, bool imagesItem, bool editing) {
+std::vector<TreeMenuEntry> treeMenuEntries(int kind, bool imagesItem, bool editing,
+                                           const velModel* model) {
     std::vector<TreeMenuEntry> menu;
     switch (kind) {
     case ItemCategory:
@@ -210,6 +235,8 @@ std::vector<TreeMenuEntry> treeMenuEntries(int kind, bool imagesItem, bool editi
         break;
     case ItemModel:
         append(menu, kModelMenuHead);
+        appendCentreLineEntries(menu, model);
+        append(menu, kModelMenuMiddle);
         if (editing) menu.push_back({TreeStopEditing, "Stop editing", ""});
         else menu.push_back({TreeEditWithMouse, "Edit with mouse", ""});
         append(menu, kModelMenuTail);

@@ -61,6 +61,10 @@ enum TreeMenuId {
     // Numbered apart from the rest so that other new entries need not renumber them.
     TreeWallsOn = 215,
     TreeWallsOff = 216,
+    TreeShowNames = 37,
+    TreeHideNames = 38,
+    TreeShowSplays = 39,
+    TreeHideSplays = 40,
 };
 
 // What one tree item stands for.
@@ -89,8 +93,11 @@ struct TreeMenuEntry {
 };
 
 // The menu of an item kind; imagesItem marks the "Images" category, editing whether the
-// model item is the edited model.
-std::vector<TreeMenuEntry> treeMenuEntries(int kind, bool imagesItem, bool editing);
+// model item is the edited model. A model item's Display submenu offers to show or hide
+// the model's station names and splays when it has any, or when they are not shown as a
+// fresh model shows them.
+std::vector<TreeMenuEntry> treeMenuEntries(int kind, bool imagesItem, bool editing,
+                                           const velModel* model = nullptr);
 
 // Whether the item still names a live model, saved point or camera.
 bool treeItemCurrent(const Engine& engine, const TreeItemRef& item);

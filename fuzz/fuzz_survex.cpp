@@ -1,5 +1,6 @@
 // Centre-line reader and model loader on arbitrary bytes: every item is read until the
-// end or an error, then the same bytes are loaded and appended into a model.
+// end or an error, then the same bytes are loaded and appended into a model, whose leg
+// kinds and station names must stay within bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,8 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!loadSurvexStream(model, openBytes(data, size), appending) && lastError()[0] == 0)
             std::abort();
     }
-    for (uint32_t f = 0; f < model.faceCount; ++f)
+    for (uint32_t f = 0; f < model.faceCount; ++f) {
         if (model.faces[f].a >= model.vertexCount || model.faces[f].c >= model.vertexCount)
             std::abort();
+        if (model.legFlags && (model.legFlags[f] & ~kLegKinds) != 0) std::abort();
+    }
+    // Every station has a name that lies inside the table's text.
+    for (size_t i = 0; i < model.stations.size(); ++i)
+        if (model.stations.name(model.stations[i]).empty()) std::abort();
     return 0;
 }

@@ -273,7 +273,8 @@ void wxVelmo_Tree::OnContextMenu(wxTreeEvent& event) {
     currentItem = *data;
     const bool images = event.GetItem() == imagesItem;
     const bool editing = data->kind == ItemModel && data->index == editedModel;
-    wxMenu* menu = buildMenu(treeMenuEntries(data->kind, images, editing));
+    const velModel* model = data->kind == ItemModel ? treeModel(*engine, data->index) : nullptr;
+    wxMenu* menu = buildMenu(treeMenuEntries(data->kind, images, editing, model));
     PopupMenu(menu);
     delete menu;
 }

@@ -26,3 +26,18 @@ void applyDisplay(velModel& model, DisplayCommand command) {
     }
     if (model.renderer) model.renderer->modelChanged(&model);
 }
+
+void showLabels(velModel& model, bool on) { model.display.labels = on; }
+
+void showSplays(velModel& model, bool on) {
+    if (model.display.splays == on) return;
+    model.display.splays = on;
+    if (model.renderer) model.renderer->modelChanged(&model);
+}
+
+bool hasLegKind(const velModel& model, uint8_t kind) {
+    if (!model.legFlags) return false;
+    for (uint32_t f = 0; f < model.faceCount; ++f)
+        if ((model.legFlags[f] & kind) == kind) return true;
+    return false;
+}

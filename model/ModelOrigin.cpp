@@ -55,6 +55,7 @@ void adoptModelOrigin(velModel& model, const double origin[3]) {
         velGenericPoint& p = entry.second;
         p = {float(p.x + shift[0]), float(p.y + shift[1]), float(p.z + shift[2])};
     }
+    model.stations.moveBy(shift);
     for (int k = 0; k < 3; ++k) {
         model.planeCentre[k] = float(model.planeCentre[k] + shift[k]);
         model.origin[k] = origin[k];

@@ -27,6 +27,19 @@ struct velGenericPoint {
     float x, y, z;
 };
 
+// Leg flag byte, one per face of a centre line (velModel::legFlags): the kinds of leg
+// a survey file marks, with the bits the Survex .3d format gives them. 0 is an ordinary
+// underground leg (and any face of a mesh).
+enum LegFlag : uint8_t { LegSurface = 0x01, LegDuplicate = 0x02, LegSplay = 0x04 };
+constexpr uint8_t kLegKinds = LegSurface | LegDuplicate | LegSplay;
+
+// What a model shows beside its geometry; chosen per model by `model N display ...` and
+// kept across reloads of its data.
+struct ModelDisplayOptions {
+    bool labels = false;  // station names
+    bool splays = true;   // splay legs
+};
+
 // Vertex flag byte.
 constexpr uint8_t kVertexSelected = 1;
 constexpr uint8_t kVertexDeleted = 2;

@@ -113,6 +113,26 @@ int readPosListItem(SurvexImage* image, ImagePoint& point) {
     return ImgStop;
 }
 
+namespace {
+
+// A shot's leg flags: its "F" word after the station (L: left out of the length, a
+// duplicate; P: left out of plots, which is how surface legs are exported; S: a splay),
+// and a lower-case "d", a surface shot.
+int compassShotFlags(char kind, std::string_view rest) {
+    int flags = kind == 'd' ? kLegSurface : 0;
+    for (std::string_view w; !(w = nextWord(rest)).empty();) {
+        if (w.front() != 'F') continue;
+        for (char c : w.substr(1)) {
+            if (c == 'L') flags |= kLegDuplicate;
+            if (c == 'P') flags |= kLegSurface;
+            if (c == 'S') flags |= kLegSplay;
+        }
+    }
+    return flags;
+}
+
+}  // namespace
+
 int readCompassItem(SurvexImage* image, ImagePoint& point) {
     std::string_view line;
     while (nextLine(image, line)) {
@@ -135,7 +155,9 @@ int readCompassItem(SurvexImage* image, ImagePoint& point) {
                                                  : image->survey + " " + std::string(station);
         point = {v[1] * kFeet, v[0] * kFeet, v[2] * kFeet};
         queue(image, ImgLabel, point, name, 0);
-        return kind == 'M' ? ImgMove : ImgLine;
+        if (kind == 'M') return ImgMove;
+        image->flags = compassShotFlags(kind, rest);
+        return ImgLine;
     }
     return ImgStop;
 }

@@ -1,5 +1,6 @@
 // Loads a survey centre line into a model: a vertex per move and line item, a degenerate
-// face per leg, and a saved point per labelled station.
+// face per leg with its kind (surface, duplicate, splay) in the leg flags, and a saved
+// point and a station record per labelled station.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +19,9 @@
 namespace {
 
 constexpr uint32_t kGrowStep = 64;
+
+static_assert(LegSurface == kLegSurface && LegDuplicate == kLegDuplicate && LegSplay == kLegSplay,
+              "a model keeps the file's leg flag bits");
 
 // A saved point's name has to survive a project file, where a word ends at a blank:
 // Compass and CMAP names ("SURVEY STATION") are joined with dots, as Survex names are.
@@ -84,16 +88,29 @@ struct Growth {
         ++vertices;
     }
 
-    void addLeg() {
+    void addLeg(int legFlags) {
         if (faces == faceRoom) {
             faceRoom += kGrowStep;
             model.resizeBuffers(vertexRoom, faceRoom);
         }
         uint32_t i = vertices - 1;
+        const uint8_t kind = static_cast<uint8_t>(legFlags) & kLegKinds;
+        // Most legs are ordinary: the flag bytes appear with the first leg of a kind.
+        if (kind != 0) model.ensureLegFlags();
+        if (model.legFlags) model.legFlags[faces] = kind;
         model.faces[faces++] = {i, i, i - 1};
     }
 
-    void trim() { model.resizeBuffers(vertices, faces); }
+    // Anonymous stations (splay ends, mostly) have no name worth a label.
+    void addStation(const std::string& name, const velGenericPoint& at, int stationFlags) {
+        if (name.empty() || (stationFlags & kStationAnonymous) != 0) return;
+        model.stations.add(name, at, static_cast<uint32_t>(stationFlags));
+    }
+
+    void trim() {
+        model.resizeBuffers(vertices, faces);
+        model.stations.dropRepeats();
+    }
 };
 
 }  // namespace
@@ -152,10 +169,12 @@ bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* n
         if (item == ImgMove || item == ImgLine) {
             bool joins = item == ImgLine && grow.vertices > startVertices;
             grow.addVertex(point);
-            if (joins) grow.addLeg();
+            if (joins) grow.addLeg(image->flags);
         } else if (item == ImgLabel) {
-            model.savedPoints[savedPointName(image->label)] =
-                modelPoint(point, grow.originFor(point));
+            const std::string station = savedPointName(image->label);
+            const velGenericPoint at = modelPoint(point, grow.originFor(point));
+            model.savedPoints[station] = at;
+            grow.addStation(station, at, image->flags);
         } else if (item == ImgXsect) {
             sections.add(image->label, image->lrud, image->flags);
         }

@@ -67,6 +67,7 @@ velModel::~velModel() {
     std::free(vertices);
     std::free(faces);
     std::free(vertexFlags);
+    std::free(legFlags);
     std::free(edges);
     std::free(edgePointers);
 }
@@ -97,9 +98,12 @@ void velModel::freeData() {
     std::free(vertices);
     std::free(faces);
     std::free(vertexFlags);
+    std::free(legFlags);
     vertices = nullptr;
     faces = nullptr;
     vertexFlags = nullptr;
+    legFlags = nullptr;
+    stations.clear();
     releaseAdjacency();
     passageWalls.clear();
     flags &= ~static_cast<uint32_t>(Loaded);
@@ -125,7 +129,12 @@ void velModel::resizeBuffers(uint32_t newVertexCount, uint32_t newFaceCount) {
         std::free(faces);
         faces = nullptr;
     }
+    if (legFlags) resizeArray(legFlags, oldFaceCount, newFaceCount);
     resizeArray(vertexFlags, vertexFlags ? oldVertexCount : 0, newVertexCount);
+}
+
+void velModel::ensureLegFlags() {
+    if (!legFlags && faceCount != 0) resizeArray(legFlags, 0, faceCount);
 }
 
 void velModel::finishLoad() {

@@ -10,6 +10,7 @@
 
 #include "model/ModelTypes.h"
 #include "model/PassageWalls.h"
+#include "model/Stations.h"
 
 class velRenderer;
 struct NvmData;
@@ -34,6 +35,9 @@ public:
     // Chooses a reader by the name's ending; false with lastError set on failure.
     bool loadFile(const char* name, bool append, const Rgba* colour);
 
+    // Gives the model a leg flag byte per face (all 0) unless it has them already.
+    void ensureLegFlags();
+
     void computeNormals();
     // Drops the adjacency list (edges and edgePointers).
     void releaseAdjacency();
@@ -49,6 +53,7 @@ public:
     VertexRecord* vertices = nullptr;
     FaceRecord* faces = nullptr;
     uint8_t* vertexFlags = nullptr;
+    uint8_t* legFlags = nullptr;  // per face (LegFlag bits); null unless a centre line has kinds
     EdgeRecord* edges = nullptr;
     EdgePointer* edgePointers = nullptr;
     std::unique_ptr<NvmData> nvm;
@@ -56,6 +61,8 @@ public:
     std::map<std::string, velGenericPoint> savedPoints;  // byte-wise name order
     // Between the survey levels of the saved points' names, as a survey file gives them.
     char pointSeparator = '.';
+    StationTable stations;                               // a centre line's named stations, as read
+    ModelDisplayOptions display;
     velRenderer* const renderer;
     MarkerPoint markerPoint;
     DisplayListHandle* displayList = nullptr;

@@ -1,8 +1,11 @@
 #include "render/ModelListCompiler.h"
 
+#include <vector>
+
 #include "engine/MessageLog.h"
 #include "model/Progress.h"
 #include "model/velModel.h"
+#include "render/CentreLineLegs.h"
 #include "render/DecimationRandom.h"
 #include "render/GlHeaders.h"
 
@@ -59,11 +62,15 @@ bool faceDrawable(const velModel& model, const FaceRecord& f) {
 void compileFaces(const velModel& model, DecimationFilter& filter) {
     if ((model.flags & ShowEdges) != 0) glLineWidth(2.0f);
     ProgressMeter meter(kStepDisplay, model.faceCount);
+    std::vector<uint32_t> legsOfAKind;
     glBegin(GL_TRIANGLES);
     for (uint32_t i = 0; i < model.faceCount; ++i) {
         if (meter.due(i)) meter.report(i + 1);
         const FaceRecord& f = model.faces[i];
         if (!filter.keep() || !faceDrawable(model, f)) continue;
+        const LegDraw leg = legDraw(model, i);
+        if (leg == LegDraw::ByKind) legsOfAKind.push_back(i);
+        if (leg != LegDraw::AsFace) continue;
         for (uint32_t corner : {f.a, f.b, f.c}) {
             const VertexRecord& v = model.vertices[corner];
             glNormal3f(v.nx, v.ny, v.nz);
@@ -73,6 +80,7 @@ void compileFaces(const velModel& model, DecimationFilter& filter) {
     }
     glEnd();
     glLineWidth(1.0f);
+    drawLegsByKind(model, legsOfAKind);
 }
 
 void compilePlane(const velModel& model, DecimationRandom& random) {

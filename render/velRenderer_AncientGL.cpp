@@ -317,6 +317,7 @@ void velRenderer_AncientGL::drawView(int kind,
     glColor3ub(0, 255, 0);
     glPointSize(1.0f);
     drawModels(models);
+    labels_.draw(models, currentView_);
     drawViewMarks(kind);
     glEnable(GL_DEPTH_TEST);
 }

@@ -10,6 +10,7 @@
 
 #include "nvm/ImageLoad.h"
 #include "render/PassageWallsGL.h"
+#include "render/StationLabels.h"
 #include "render/ViewMath.h"
 #include "render/velRenderer.h"
 
@@ -47,6 +48,8 @@ public:
     uint32_t autoRate = 0;
     // Lists compiled during the last frame: such a frame's time says little about drawing.
     unsigned listsCompiledInFrame = 0;
+    // Station names of the last view drawn.
+    const StationLabels& stationLabels() const { return labels_; }
 
     float aspect = 0.75f;
     unsigned cameraTexture = 0;
@@ -103,4 +106,5 @@ private:
     std::unordered_set<velModel*> staleFull_;
     // Passage walls of survey models, drawn after each model's own list.
     WallLists walls_;
+    StationLabels labels_;
 };

@@ -119,12 +119,30 @@ private:
     std::ostringstream out_;
 };
 
+// The table keeps no list names, so the listing's letters are renamed into the order in
+// which its lists open ("A" first), as the writer names them.
+std::string lettersInOrder(const std::string& line, std::map<char, char>& renamed) {
+    const size_t arrow = line.rfind(" -> ");
+    if (arrow == std::string::npos || arrow + 5 > line.size() ||
+        line.compare(arrow + 4, 4, "root") == 0)
+        return line;
+    const char letter = line[arrow + 4];
+    const bool opens = line.size() == arrow + 6 && line[arrow + 5] == ':';
+    if (opens) renamed.emplace(letter, static_cast<char>('A' + renamed.size()));
+    const auto found = renamed.find(letter);
+    if (found == renamed.end()) return line;  // refers to a list not opened yet: left as is
+    std::string out = line;
+    out[arrow + 4] = found->second;
+    return out;
+}
+
 std::string listingWithoutComments() {
     std::ifstream in(std::string(VELMO_SOURCE_DIR) + "/cli/grammar.txt");
     EXPECT_TRUE(in.good());
     std::string line, out;
+    std::map<char, char> renamed;
     while (std::getline(in, line))
-        if (!line.empty() && line[0] != ';') out += line + "\n";
+        if (!line.empty() && line[0] != ';') out += lettersInOrder(line, renamed) + "\n";
     return out;
 }
 

@@ -80,6 +80,22 @@ TEST(Parser, LinesMatchTheExpectedTokens) {
          {kw(tok::Generic), num(tok::ModelSlot, 2), kw(tok::Nvm), kw(tok::NvmCamera),
           kw(tok::AllCameras), kw(tok::Reproject), kw(tok::NoMap), kw(tok::Summary)}},
         {"exi", true, {kw(tok::Exit)}},
+        // Display switches: alone, with on/off, abbreviated; the older words keep theirs.
+        {"model 0 display labels",
+         true,
+         {kw(tok::Generic), num(tok::ModelSlot, 0), kw(tok::Display), kw(tok::DisplayLabels)}},
+        {"model 0 display l of",
+         true,
+         {kw(tok::Generic), num(tok::ModelSlot, 0), kw(tok::Display), kw(tok::DisplayLabels),
+          num(tok::Switch, 0)}},
+        {"model 1 display splays on",
+         true,
+         {kw(tok::Generic), num(tok::ModelSlot, 1), kw(tok::Display), kw(tok::DisplaySplays),
+          num(tok::Switch, 1)}},
+        {"model 0 display e",
+         true,
+         {kw(tok::Generic), num(tok::ModelSlot, 0), kw(tok::Display), kw(tok::DisplayEdges)}},
+        {"model 0 display s o", false, {}},
         // Failures: unknown word, not wholly a number, ambiguous prefix, wrong case.
         {"xyzzy", false, {}},
         {"model 1a info", false, {}},
@@ -214,6 +230,17 @@ TEST(HelpListing, WhatEachLineLists) {
         {"model 0 display walls ?", "model 0 display walls \r\n" +
                                         listingLine("on", "Show the walls") +
                                         listingLine("off", "Hide the walls") + "# "},
+        {"model 0 display ?",
+         "model 0 display \r\n" + listingLine("refine", "Add detail") +
+             listingLine("generalize", "Remove detail") +
+             listingLine("none", "Do not display this model") +
+             listingLine("points", "Display points") + listingLine("faces", "Display faces") +
+             listingLine("edges", "Display edges") +
+             listingLine("walls", "Display passage walls from the survey's cross-sections") +
+             listingLine("labels", "Show or hide station names") +
+             listingLine("splays", "Show or hide splay legs") + "# "},
+        {"model 0 display splays ?", "model 0 display splays \r\n" + listingLine("on", "Show") +
+                                         listingLine("off", "Hide") + "# "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

@@ -144,6 +144,33 @@ TEST_F(ModelSlots, DisplayAndNormals) {
     EXPECT_TRUE(m.flags & HasNormals);
 }
 
+TEST_F(ModelSlots, StationNamesAndSplaysAreSwitchedPerModel) {
+    // A Compass export with surface, duplicate and splay legs and named stations.
+    f.run("model load from " + std::string(VELMO_TEST_DATA) + "/survex/survex-tests/pltexport.plt");
+    f.run("model load from " + tetra);
+    velModel& survey = *f.engine.models[0];
+    EXPECT_FALSE(survey.display.labels);
+    EXPECT_TRUE(survey.display.splays);
+    const int before = f.renderer.modelChanges;
+    f.run("model 0 display labels");
+    EXPECT_TRUE(survey.display.labels);
+    EXPECT_FALSE(f.engine.models[1]->display.labels);
+    f.run("model 0 display splays off");
+    EXPECT_FALSE(survey.display.splays);
+    f.run("model 0 display splays off");  // no change, nothing to recompile
+    EXPECT_EQ(f.renderer.modelChanges, before + 1) << "only the splays change the drawing";
+    f.run("model 0 display labels off");
+    f.run("model 0 display splays");
+    EXPECT_FALSE(survey.display.labels);
+    EXPECT_TRUE(survey.display.splays);
+    // The choices outlive a reload of the data; the display mode is untouched.
+    f.run("model 0 display labels on");
+    f.run("model 0 load from " + std::string(VELMO_TEST_DATA) +
+          "/survex/survex-tests/pltexport.plt");
+    EXPECT_TRUE(survey.display.labels);
+    EXPECT_EQ(survey.flags & (ShowPoints | ShowFaces | ShowEdges), ShowEdges);
+}
+
 TEST_F(ModelSlots, SaveWritesOffAndReportsFailure) {
     f.run("model load from " + tetra);
     std::string out = dir.file("out file.off");

@@ -220,6 +220,45 @@ TEST_F(Projects, ReplaysIntoAFreshProgram) {
     EXPECT_EQ(g.engine.models.size(), 2u) << "a replay reloads into the same slots";
 }
 
+TEST_F(Projects, StationNamesAndSplaysAreWrittenWhereTheyApply) {
+    const std::string plt = std::string(VELMO_TEST_DATA) + "/survex/survex-tests/pltexport.plt";
+    EngineFixture f;
+    f.run("model load from " + plt);
+    f.run("model load from " + tetra);
+    f.run("model 0 display labels");
+    f.run("model 0 display splays off");
+    ASSERT_TRUE(f.engine.saveProject(project.c_str()));
+    std::string text = readAll(project);
+    EXPECT_NE(text.find("model 0 display edges\r\nmodel 0 display labels on\r\n"
+                        "model 0 display splays off\r\n\r\n"),
+              std::string::npos)
+        << text;
+    // A mesh at the defaults gets neither line.
+    EXPECT_EQ(text.find("model 1 display labels"), std::string::npos) << text;
+    EXPECT_EQ(text.find("model 1 display splays"), std::string::npos) << text;
+
+    EngineFixture g;
+    EXPECT_EQ(g.run("exec " + project).find("Cannot"), std::string::npos);
+    EXPECT_TRUE(g.engine.models[0]->display.labels);
+    EXPECT_FALSE(g.engine.models[0]->display.splays);
+    // Replayed over other choices, the survey's are written either way and win.
+    g.run("model 0 display labels off");
+    g.run("model 0 display splays on");
+    f.run("model 0 display labels off");
+    f.run("model 0 display splays on");
+    f.run("model 1 display labels on");
+    ASSERT_TRUE(f.engine.saveProject(project.c_str()));
+    text = readAll(project);
+    EXPECT_NE(text.find("model 0 display labels off\r\nmodel 0 display splays on\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("model 1 display labels on\r\n"), std::string::npos) << text;
+    g.run("model 0 display labels on");
+    g.run("exec " + project);
+    EXPECT_FALSE(g.engine.models[0]->display.labels);
+    EXPECT_TRUE(g.engine.models[1]->display.labels);
+}
+
 TEST_F(Projects, FourviewAndPointsShownOverFaces) {
     EngineFixture f;
     f.run("model load from " + tetra);

@@ -117,12 +117,52 @@ TEST(TreeMenus, CommandTextOfEveryId) {
         {36, {"model 0 nvm camera 3 reproject gray-unprojectable\n"}},
         {215, {"model 3 display walls on\n"}},
         {216, {"model 3 display walls off\n"}},
+        {37, {"model 3 display labels on\n"}},
+        {38, {"model 3 display labels off\n"}},
+        {39, {"model 3 display splays on\n"}},
+        {40, {"model 3 display splays off\n"}},
         {0, {}},
-        {37, {}},
+        {41, {}},
         {-1, {}},
     };
     for (const auto& [id, texts] : cases)
         EXPECT_EQ(treeCommandTexts(id, 3, 2, "dir/cave.off"), texts) << "id " << id;
+}
+
+TEST(TreeMenus, ACentreLineOffersToShowOrHideItsNamesAndSplays) {
+    EngineFixture f;
+    f.run("model load from " + std::string(VELMO_TEST_DATA) + "/survex/survex-tests/pltexport.plt");
+    f.run("model load from " + std::string(VELMO_TEST_DATA) + "/survex/survex-tests/v0.3d");
+    const velModel& survey = *f.engine.models[0];
+    auto display = [&f](int i) {
+        const std::string menu =
+            flatten(treeMenuEntries(ItemModel, false, false, f.engine.models[i].get()));
+        return menu.substr(0, menu.find(']') + 1);
+    };
+    EXPECT_EQ(display(0),
+              "21 Set as master; [Display: 4 None; 5 Points; 7 Edges; 6 Faces; "
+              "37 Show station names; 40 Hide splays; ]");
+    // Stations but no splays.
+    EXPECT_EQ(display(1),
+              "21 Set as master; [Display: 4 None; 5 Points; 7 Edges; 6 Faces; "
+              "37 Show station names; ]");
+
+    TreeState state;
+    const TreeItemRef item{ItemModel, "", 0, ""};
+    TreeOutcome out = runTreeMenuCommand(f.engine, state, TreeShowNames, item);
+    EXPECT_EQ(out.output.rfind("Executing: model 0 display labels on\n", 0), 0u) << out.output;
+    EXPECT_TRUE(survey.display.labels);
+    runTreeMenuCommand(f.engine, state, TreeHideSplays, item);
+    EXPECT_FALSE(survey.display.splays);
+    EXPECT_NE(display(0).find("38 Hide station names; 39 Show splays; ]"), std::string::npos)
+        << display(0);
+    runTreeMenuCommand(f.engine, state, TreeShowSplays, item);
+    runTreeMenuCommand(f.engine, state, TreeHideNames, item);
+    EXPECT_TRUE(survey.display.splays);
+    EXPECT_FALSE(survey.display.labels);
+    // Not offered for points or the category.
+    runTreeMenuCommand(f.engine, state, TreeShowNames, TreeItemRef{ItemCategory, "", 0, ""});
+    EXPECT_FALSE(survey.display.labels);
 }
 
 TEST(TreeMenus, ActivationOfEachKind) {

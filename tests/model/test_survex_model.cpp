@@ -193,6 +193,59 @@ TEST_F(SurvexModel, ARealCaveLoadsWithEveryLegAndStation) {
         ASSERT_EQ(m.faces[f].c + 1, m.faces[f].a);
         ASSERT_LT(m.faces[f].a, m.vertexCount);
     }
+    // Every leg keeps its kind, in file order; every named station is a station record
+    // at its saved point.
+    const CentreLine dumped = parseDump(dump);
+    ASSERT_NE(m.legFlags, nullptr);
+    ASSERT_EQ(dumped.legKinds.size(), m.faceCount);
+    int kinds[8] = {};
+    for (uint32_t f = 0; f < m.faceCount; ++f) {
+        ASSERT_EQ(m.legFlags[f], dumped.legKinds[f]) << "leg " << f;
+        ++kinds[m.legFlags[f]];
+    }
+    EXPECT_GT(kinds[LegSurface], 0);
+    EXPECT_GT(kinds[LegDuplicate], 0);
+    EXPECT_GT(kinds[LegSplay], 0);
+    ASSERT_EQ(m.stations.size(), nodes);
+    for (size_t i = 0; i < m.stations.size(); ++i) {
+        const StationRecord& s = m.stations[i];
+        const velGenericPoint& p = m.savedPoints.at(std::string(m.stations.name(s)));
+        ASSERT_EQ(s.x, p.x);
+        ASSERT_EQ(s.z, p.z);
+    }
+}
+
+TEST_F(SurvexModel, LegKindsFollowAppendsAndStationsAreNamedOnce) {
+    // A centre line without kinds gets no flag bytes; one appended with kinds gives them
+    // to every face, 0 for the earlier ones.
+    velModel m(&renderer);
+    ASSERT_TRUE(m.loadFile(make("a.3d", kFirstLeg).c_str(), false, nullptr));
+    EXPECT_EQ(m.legFlags, nullptr);
+    EXPECT_EQ(m.stations.size(), 2u);
+    std::string plt = (dir / "pltexport.3d").string();
+    fs::copy_file(kData + "survex-tests/pltexport.plt", plt);
+    ASSERT_TRUE(m.loadFile(plt.c_str(), true, nullptr)) << lastError();
+    ASSERT_EQ(m.faceCount, 10u);
+    ASSERT_NE(m.legFlags, nullptr);
+    const uint8_t kinds[] = {0,
+                             0,
+                             0,
+                             0,
+                             LegSurface,
+                             LegDuplicate,
+                             LegDuplicate,
+                             LegSplay,
+                             LegSurface | LegSplay,
+                             LegSurface | LegSplay};
+    for (uint32_t f = 0; f < m.faceCount; ++f) EXPECT_EQ(m.legFlags[f], kinds[f]) << f;
+    // Compass repeats a station on every shot from or to it: one record per name.
+    EXPECT_EQ(m.stations.size(), m.savedPoints.size());
+    EXPECT_EQ(m.stations.name(m.stations[0]), "a");
+    EXPECT_EQ(m.stations.name(m.stations[2]), "X.bh");
+    // Reloading without append starts afresh.
+    ASSERT_TRUE(m.loadFile(make("b.3d", kFirstLeg).c_str(), false, nullptr));
+    EXPECT_EQ(m.legFlags, nullptr);
+    EXPECT_EQ(m.stations.size(), 2u);
 }
 
 }  // namespace

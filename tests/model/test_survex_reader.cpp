@@ -33,7 +33,9 @@ protected:
 };
 fs::path SurvexReader::dir;
 
-void expectSame(const CentreLine& ours, const CentreLine& theirs) {
+// Leg kinds (surface, duplicate, splay) are compared unless the dump is known to leave
+// them out.
+void expectSame(const CentreLine& ours, const CentreLine& theirs, bool kinds = true) {
     ASSERT_FALSE(ours.failed) << "error code " << ours.errorCode;
     EXPECT_EQ(ours.version, theirs.version);
     EXPECT_FALSE(theirs.legs.empty() && theirs.stations.empty()) << "dump3d printed nothing";
@@ -42,6 +44,9 @@ void expectSame(const CentreLine& ours, const CentreLine& theirs) {
     // Cross-sections are read from Survex 3D files only (Compass plot files have them too).
     if (ours.version >= 0) {
         EXPECT_EQ(ours.xsects, theirs.xsects);
+    }
+    if (kinds) {
+        EXPECT_EQ(ours.legKinds, theirs.legKinds);
     }
 }
 
@@ -103,8 +108,22 @@ TEST_F(SurvexReader, CompassAndCmapFilesMatchSurvexDumps) {
         SCOPED_TRACE(file);
         std::ifstream in(kData + "survex-tests/" + dump);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        expectSame(readWithOurs(kData + "survex-tests/" + file), parseDump(text));
+        // dump3d 1.4.4 prints no PLT leg flags: pltexport's kinds are checked below.
+        const bool dumpHasKinds = std::string(dump).find("dump3d144") == std::string::npos;
+        expectSame(readWithOurs(kData + "survex-tests/" + file), parseDump(text), dumpHasKinds);
     }
+    // pltexport.svx: three plain legs, a surface leg (FP), two duplicates (FL), a splay
+    // (FS) and two splays of a surface block (FPS).
+    const std::vector<int> kinds{0,
+                                 0,
+                                 0,
+                                 kLegSurface,
+                                 kLegDuplicate,
+                                 kLegDuplicate,
+                                 kLegSplay,
+                                 kLegSurface | kLegSplay,
+                                 kLegSurface | kLegSplay};
+    EXPECT_EQ(readWithOurs(kData + "survex-tests/pltexport.plt").legKinds, kinds);
 }
 
 TEST_F(SurvexReader, PositionListsGiveTheStationsOfTheSurvey) {

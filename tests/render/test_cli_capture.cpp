@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/SurvexDump.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,6 +75,80 @@ TEST(CliCapture, DefaultSizeAndAFailedWriteSaySo) {
               std::string::npos);
     EXPECT_NE(readText(outputDir() / "default.err").find("Unable to save screenshot: "),
               std::string::npos);
+}
+
+struct Picture {
+    unsigned width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+};
+
+Picture readPng(const fs::path& path) {
+    Picture p;
+    EXPECT_EQ(lodepng::decode(p.rgba, p.width, p.height, path.string()), 0u) << path;
+    return p;
+}
+
+// Pixels of station names (white text and its smoothed grey edges) and of splays
+// (magenta at half brightness).
+int namePixels(const Picture& p) {
+    int n = 0;
+    for (size_t i = 0; i < p.rgba.size(); i += 4)
+        n += p.rgba[i] == p.rgba[i + 1] && p.rgba[i + 1] == p.rgba[i + 2] && p.rgba[i] >= 96;
+    return n;
+}
+int splayPixels(const Picture& p) {
+    int n = 0;
+    for (size_t i = 0; i < p.rgba.size(); i += 4)
+        n += p.rgba[i] == 127 && p.rgba[i + 1] == 0 && p.rgba[i + 2] == 127;
+    return n;
+}
+
+TEST(CliCapture, TheDowCaveSurveyWithAndWithoutNamesAndSplaysAndFromItsProject) {
+    ASSERT_TRUE(survex_test::haveSurvex()) << "Survex's cavern is needed (package survex)";
+    const fs::path dir = outputDir();
+    const fs::path survey = dir / "dowprov.3d";
+    ASSERT_TRUE(survex_test::runCavern(
+        std::string(VELMO_TEST_DATA) + "/survex/dowprov/svx/DowProv.svx", survey.string(), 8));
+    const fs::path project = dir / "dowprov-project.txt";
+    for (const char* shot :
+         {"dow-plain.png", "dow-names.png", "dow-no-splays.png", "dow-replay.png"})
+        fs::remove(dir / shot);
+    // Over Dow Cave itself, in the survey's own grid coordinates.
+    const std::string view =
+        " -c 'view switch plan' -c 'camera set 474290 400 398680 0 0'"
+        " -c 'view zoom plan set-to 100'";
+    ASSERT_EQ(runCli("dow", "--size 800x600 -c 'model load from " + survey.string() + "'" + view +
+                                " -c 'camera capture " + (dir / "dow-plain.png").string() +
+                                "' -c 'model 0 display labels' -c 'camera capture " +
+                                (dir / "dow-names.png").string() +
+                                "' -c 'model 0 display splays off' -c 'camera capture " +
+                                (dir / "dow-no-splays.png").string() + "' --save-project " +
+                                project.string()),
+              0)
+        << readText(dir / "dow.err");
+    const Picture plain = readPng(dir / "dow-plain.png");
+    const Picture names = readPng(dir / "dow-names.png");
+    const Picture noSplays = readPng(dir / "dow-no-splays.png");
+    EXPECT_EQ(namePixels(plain), 0);
+    EXPECT_GT(splayPixels(plain), 20);
+    EXPECT_GT(namePixels(names), 1000);
+    EXPECT_GT(splayPixels(names), 20);
+    EXPECT_EQ(splayPixels(noSplays), 0);
+    // The same names, a few of their edge pixels blended over splays no more.
+    EXPECT_NEAR(namePixels(noSplays), namePixels(names), namePixels(names) / 100);
+
+    // The project brings both choices back.
+    const std::string text = readText(project);
+    EXPECT_NE(text.find("model 0 display labels on\r\nmodel 0 display splays off\r\n"),
+              std::string::npos)
+        << text;
+    ASSERT_EQ(
+        runCli("dow-replay", "--size 800x600 -c 'exec " + project.string() +
+                                 "' -c 'camera capture " + (dir / "dow-replay.png").string() + "'"),
+        0)
+        << readText(dir / "dow-replay.err");
+    const Picture replay = readPng(dir / "dow-replay.png");
+    EXPECT_EQ(replay.rgba, noSplays.rgba);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace survex_test {
 // metres with two decimals as dump3d prints them.
 struct CentreLine {
     std::vector<std::string> legs;
+    std::vector<int> legKinds;  // per leg: the surface, duplicate and splay flag bits
     std::set<std::string> stations;
     // Cross-sections in file order as "l r u d [name]", each passage followed by "END".
     std::vector<std::string> xsects;
@@ -88,6 +89,17 @@ inline bool addErrorRecords(const std::string& path) {
     return std::fclose(f) == 0 && ok;
 }
 
+// The leg flags dump3d names after a leg's survey ("[name] STYLE=NORMAL SURFACE ...").
+inline int dumpLegKinds(const std::string& line) {
+    const size_t close = line.rfind(']');
+    const std::string tail = close == std::string::npos ? line : line.substr(close);
+    int kinds = 0;
+    if (tail.find(" SURFACE") != std::string::npos) kinds |= kLegSurface;
+    if (tail.find(" DUPLICATE") != std::string::npos) kinds |= kLegDuplicate;
+    if (tail.find(" SPLAY") != std::string::npos) kinds |= kLegSplay;
+    return kinds;
+}
+
 inline CentreLine parseDump(const std::string& text) {
     CentreLine c;
     std::string current;
@@ -106,11 +118,13 @@ inline CentreLine parseDump(const std::string& text) {
                    std::sscanf(line.c_str() + 5, "%lf %lf %lf", &v[0], &v[1], &v[2]) == 3) {
             std::string to = fmt(v[0], v[1], v[2]);
             c.legs.push_back(current + " " + to);
+            c.legKinds.push_back(dumpLegKinds(line));
             current = to;
         } else if (line.rfind("LEG ", 0) == 0 &&
                    std::sscanf(line.c_str() + 4, "%lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2],
                                &v[3], &v[4], &v[5]) == 6) {
             c.legs.push_back(fmt(v[0], v[1], v[2]) + " " + fmt(v[3], v[4], v[5]));
+            c.legKinds.push_back(dumpLegKinds(line));
         } else if (line.rfind("XSECT ", 0) == 0 && std::sscanf(line.c_str() + 6, "%lf %lf %lf %lf",
                                                                &v[0], &v[1], &v[2], &v[3]) == 4) {
             size_t open = line.find('[');
@@ -163,6 +177,7 @@ inline CentreLine readWithOurs(const std::string& path) {
         if (item == ImgMove) current = at;
         if (item == ImgLine) {
             c.legs.push_back(current + " " + at);
+            c.legKinds.push_back(image->flags & (kLegSurface | kLegDuplicate | kLegSplay));
             current = at;
         }
         if (item == ImgLabel) c.stations.insert(at + " [" + image->label + "]");
