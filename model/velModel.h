@@ -61,7 +61,7 @@ public:
     std::map<std::string, velGenericPoint> savedPoints;  // byte-wise name order
     // Between the survey levels of the saved points' names, as a survey file gives them.
     char pointSeparator = '.';
-    StationTable stations;                               // a centre line's named stations, as read
+    StationTable stations;  // a centre line's named stations, as read
     ModelDisplayOptions display;
     velRenderer* const renderer;
     MarkerPoint markerPoint;

@@ -298,7 +298,9 @@ TEST_F(Projects, TheWallsChoiceOfASurveyIsKept) {
 
     ASSERT_TRUE(f.engine.saveProject(project.c_str()));
     std::string text = readAll(project);
-    EXPECT_NE(text.find("model 0 display walls off\r\n\r\nmodel 1 load"), std::string::npos)
+    EXPECT_NE(
+        text.find("model 0 display walls off\r\nmodel 0 display labels off\r\n\r\nmodel 1 load"),
+        std::string::npos)
         << text;
     EXPECT_EQ(text.find("model 1 display walls"), std::string::npos) << "a mesh has no walls";
     EngineFixture g;

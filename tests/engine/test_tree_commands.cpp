@@ -139,13 +139,14 @@ TEST(TreeMenus, ACentreLineOffersToShowOrHideItsNamesAndSplays) {
             flatten(treeMenuEntries(ItemModel, false, false, f.engine.models[i].get()));
         return menu.substr(0, menu.find(']') + 1);
     };
-    EXPECT_EQ(display(0),
-              "21 Set as master; [Display: 4 None; 5 Points; 7 Edges; 6 Faces; "
-              "37 Show station names; 40 Hide splays; ]");
+    const std::string kWalls =
+        "215 Walls {Show the passage walls from the survey's cross-sections}; "
+        "216 No walls {Hide the passage walls}; ";
+    EXPECT_EQ(display(0), "21 Set as master; [Display: 4 None; 5 Points; 7 Edges; 6 Faces; " +
+                              kWalls + "37 Show station names; 40 Hide splays; ]");
     // Stations but no splays.
-    EXPECT_EQ(display(1),
-              "21 Set as master; [Display: 4 None; 5 Points; 7 Edges; 6 Faces; "
-              "37 Show station names; ]");
+    EXPECT_EQ(display(1), "21 Set as master; [Display: 4 None; 5 Points; 7 Edges; 6 Faces; " +
+                              kWalls + "37 Show station names; ]");
 
     TreeState state;
     const TreeItemRef item{ItemModel, "", 0, ""};

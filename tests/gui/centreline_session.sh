@@ -98,12 +98,16 @@ session() {
     Y=$(xwininfo -id "$win" | sed -n 's/.*Absolute upper-left Y: *//p')
     wait_for 'Fit to models:' "$dir/trace.txt" 60
     wait_idle "$dir/trace.txt"
+    # Names are told by their white, which lit passage walls may show too.
+    menu Down Down Right Down Down Down Down Down Return  # Display > No walls
+    wait_for 'Executing: model 0 display walls off' "$dir/trace.txt" 10 || fail "$label: walls stay"
+    wait_idle "$dir/trace.txt"
     canvas plain
     n=$(names "$dir/plain.png") s=$(splays "$dir/plain.png")
     [ "$n" = 0 ] && pass "$label: no names at first" || fail "$label: $n name pixels at first"
     [ "$s" -gt 0 ] && pass "$label: splays drawn ($s pixels)" || fail "$label: no splays drawn"
 
-    menu Down Down Right Down Down Down Down Return  # Display > Show station names
+    menu Down Down Right Down Down Down Down Down Down Return  # Display > Show station names
     wait_for 'Executing: model 0 display labels on' "$dir/trace.txt" 10 &&
         pass "$label: Show station names runs its command" || fail "$label: no labels command"
     wait_idle "$dir/trace.txt"
@@ -111,7 +115,7 @@ session() {
     n=$(names "$dir/names.png")
     [ "$n" -gt 500 ] && pass "$label: names drawn ($n pixels)" || fail "$label: names: $n pixels"
 
-    menu Down Down Right Down Down Down Down Down Return  # Display > Hide splays
+    menu Down Down Right Down Down Down Down Down Down Down Return  # Display > Hide splays
     wait_for 'Executing: model 0 display splays off' "$dir/trace.txt" 10 &&
         pass "$label: Hide splays runs its command" || fail "$label: no splays command"
     wait_idle "$dir/trace.txt"

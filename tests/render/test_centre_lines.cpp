@@ -223,6 +223,7 @@ TEST_F(RealCave, DowCaveWithAndWithoutNamesAndSplays) {
     auto model = std::make_unique<velModel>(&renderer());
     ASSERT_TRUE(model->loadFile(file.string().c_str(), false, nullptr)) << lastError();
     velModel& m = *model;
+    m.wallsShown = false;  // names are told by their white; lit walls may be white too
     models.push_back(std::move(model));
     // The whole survey in plan (it spans about 1.4 km north to south), in real
     // coordinates about 400 km from the grid's origin, which the load made the scene's.
