@@ -261,9 +261,9 @@ TEST_F(E57Reader, ScanAndSurveyInOneCoordinateSystemLineUp) {
         zs.push_back(at[1]);
         stations.push_back(it->second);
     }
-    ScanSpec spec = cartesian(xs, ys, zs);
-    spec.moreXml = pose(1, 0, 0, 0, 400000, 470000, 0);
-    ASSERT_TRUE(load(scan, e57test::e57File({spec}))) << lastError();
+    ScanSpec posed = cartesian(xs, ys, zs);
+    posed.moreXml = pose(1, 0, 0, 0, 400000, 470000, 0);
+    ASSERT_TRUE(load(scan, e57test::e57File({posed}))) << lastError();
     ASSERT_EQ(scan.vertexCount, 2u);
     for (uint32_t i = 0; i < 2; ++i) {
         const VertexRecord& v = scan.vertices[i];
