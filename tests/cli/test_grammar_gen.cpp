@@ -5,11 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -23,16 +24,11 @@ struct Result {
 
 // names: the text of a token-name header, or "" to encode without the check.
 Result encode(const std::string& listing, const std::string& names = "") {
-    char dir[] = "/tmp/velmo_grammar_XXXXXX";
-    EXPECT_NE(mkdtemp(dir), nullptr);
-    std::string in = std::string(dir) + "/grammar.txt", out = std::string(dir) + "/out.cpp",
-                err = std::string(dir) + "/err.txt";
-    std::ofstream(in) << listing;
+    const ScratchDir dir;
+    std::string in = dir.write("grammar.txt", listing), out = dir.file("out.cpp"),
+                err = dir.file("err.txt");
     std::string namesArg;
-    if (!names.empty()) {
-        namesArg = " " + std::string(dir) + "/TokenIds.h";
-        std::ofstream(namesArg.substr(1)) << names;
-    }
+    if (!names.empty()) namesArg = " " + dir.write("TokenIds.h", names);
     int raw = std::system((kTool + " " + in + " " + out + namesArg + " 2>" + err).c_str());
     Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
     std::stringstream o, e;
@@ -40,7 +36,6 @@ Result encode(const std::string& listing, const std::string& names = "") {
     e << std::ifstream(err).rdbuf();
     r.output = o.str();
     r.errors = e.str();
-    std::filesystem::remove_all(dir);
     return r;
 }
 

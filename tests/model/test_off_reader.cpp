@@ -2,10 +2,7 @@
 // failed read leaves behind, appends and load colours.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +10,7 @@
 #include "model/OffReader.h"
 #include "model/velModel.h"
 #include "render/NullRenderer.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -21,20 +19,10 @@ protected:
     void SetUp() override {
         resetLog();
         setLogLevel(2);
-        char pattern[] = "/tmp/velmo-off-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        for (const std::string& f : written_) std::remove(f.c_str());
-        rmdir(dir_.c_str());
     }
 
     std::string writeFile(const std::string& name, const std::string& text) {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        written_.push_back(path);
-        return path;
+        return scratch_.write(name, text);
     }
 
     bool logHolds(const std::string& text) const {
@@ -45,8 +33,8 @@ protected:
     }
 
     NullRenderer renderer_;
-    std::string dir_;
-    std::vector<std::string> written_;
+    ScratchDir scratch_;
+    const std::string dir_ = scratch_.path.string();
 };
 
 // The files live in a temporary folder named with slashes, so the whole path is the

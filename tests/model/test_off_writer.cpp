@@ -2,9 +2,6 @@
 // and round trips through the reader.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +10,7 @@
 #include "model/OffWriter.h"
 #include "model/velModel.h"
 #include "render/NullRenderer.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -28,15 +26,8 @@ protected:
     void SetUp() override {
         resetLog();
         setLogLevel(1);
-        char pattern[] = "/tmp/velmo-offw-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
     }
-    void TearDown() override {
-        std::remove(path("out.off").c_str());
-        rmdir(dir_.c_str());
-    }
-    std::string path(const char* name) const { return dir_ + "/" + name; }
+    std::string path(const char* name) const { return scratch_.file(name); }
 
     // Four vertices, two faces (0 1 2) and (0 2 3), coloured and with normals.
     void fillSquare(velModel& model) {
@@ -60,7 +51,8 @@ protected:
     }
 
     NullRenderer renderer_;
-    std::string dir_;
+    ScratchDir scratch_;
+    const std::string dir_ = scratch_.path.string();
 };
 
 TEST_F(OffWriterTest, HeaderWordFollowsColoursAndNormals) {

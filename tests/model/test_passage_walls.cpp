@@ -2,8 +2,6 @@
 // file gives its model.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -13,6 +11,7 @@
 #include "model/PassageWalls.h"
 #include "model/velModel.h"
 #include "render/NullRenderer.h"
+#include "support/ScratchDir.h"
 #include "support/SurvexDump.h"
 
 namespace {
@@ -132,19 +131,15 @@ TEST(PassageWalls, PassagesStandAloneAndEmptyOnesDrawNothing) {
 
 class SurveyWalls : public ::testing::Test {
 protected:
-    void SetUp() override {
-        resetLog();
-        dir = fs::temp_directory_path() / ("velmo_walls_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { resetLog(); }
     std::string cavern(const std::string& svx, int version) {
         const std::string out =
             (dir / (fs::path(svx).stem().string() + std::to_string(version) + ".3d")).string();
         EXPECT_TRUE(runCavern(svx, out, version));
         return out;
     }
-    fs::path dir;
+    ScratchDir scratch;
+    const fs::path dir = scratch.path;
     NullRenderer renderer;
 };
 

@@ -5,18 +5,15 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/MessageLog.h"
 #include "model/velModel.h"
 #include "render/NullRenderer.h"
+#include "support/ScratchDir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::string kData = std::string(VELMO_TEST_DATA) + "/ply/";
 
@@ -35,16 +32,6 @@ const std::vector<std::vector<int>> kCubeFaces = {
     {0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
     {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7},
 };
-
-std::string tempPath(const std::string& name) {
-    return (fs::temp_directory_path() / ("velmo_ply_" + std::to_string(::getpid()) + "_" + name))
-        .string();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 // Writes a PLY of positions and colours (named red/green/blue or r/g/b) and faces, with
 // optional elements before the vertices, in the requested encoding.
@@ -138,16 +125,10 @@ protected:
         resetLog();
         setLogLevel(1);
     }
-    void TearDown() override {
-        for (const std::string& p : made) fs::remove(p);
-    }
     std::string make(const std::string& name, const std::string& bytes) {
-        std::string p = tempPath(name);
-        writeFile(p, bytes);
-        made.push_back(p);
-        return p;
+        return scratch.write(name, bytes);
     }
-    std::vector<std::string> made;
+    ScratchDir scratch;
     NullRenderer renderer;
 };
 

@@ -3,8 +3,6 @@
 // origin are stored and written exactly as a float reader always stored them.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +20,7 @@
 #include "model/OffWriter.h"
 #include "model/velModel.h"
 #include "render/NullRenderer.h"
+#include "support/ScratchDir.h"
 #include "support/SurvexDump.h"
 
 namespace {
@@ -176,16 +175,10 @@ protected:
     void SetUp() override {
         resetLog();
         setLogLevel(0);
-        char pattern[] = "/tmp/velmo-real-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::string write(const std::string& name, const std::string& bytes) {
-        const std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return scratch.write(name, bytes);
     }
 
     // The vertex lines of the model saved as OFF.
@@ -227,7 +220,8 @@ protected:
     }
 
     NullRenderer renderer;
-    std::string dir;
+    ScratchDir scratch;
+    const std::string dir = scratch.path.string();
 };
 
 TEST_F(RealCoordinates, EveryReaderAndTheWriterKeepSurveyCoordinatesWithinAMillimetre) {

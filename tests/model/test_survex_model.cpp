@@ -2,8 +2,6 @@
 // leg, saved points per station, appends, and what a broken file leaves behind.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +9,7 @@
 #include "engine/MessageLog.h"
 #include "model/velModel.h"
 #include "render/NullRenderer.h"
+#include "support/ScratchDir.h"
 #include "support/SurvexDump.h"
 
 namespace {
@@ -25,18 +24,12 @@ const std::string kData = std::string(VELMO_TEST_DATA) + "/survex/";
 
 class SurvexModel : public ::testing::Test {
 protected:
-    void SetUp() override {
-        resetLog();
-        dir = fs::temp_directory_path() / ("velmo_svxmodel_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { resetLog(); }
     std::string make(const std::string& name, const std::string& bytes) {
-        std::string p = (dir / name).string();
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
+        return scratch.write(name, bytes);
     }
-    fs::path dir;
+    ScratchDir scratch;
+    const fs::path dir = scratch.path;
     NullRenderer renderer;
 };
 

@@ -3,16 +3,16 @@
 // files, each compared item by item with what dump3d prints for the same file.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "model/SurvexImage.h"
+#include "support/ScratchDir.h"
 #include "support/SurvexDump.h"
 
 namespace {
@@ -24,13 +24,16 @@ const std::string kData = std::string(VELMO_TEST_DATA) + "/survex/";
 
 class SurvexReader : public ::testing::Test {
 protected:
+    // One folder for the suite: cavern's output is shared by its tests.
     static void SetUpTestSuite() {
-        dir = fs::temp_directory_path() / ("velmo_survex_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        scratch = std::make_unique<ScratchDir>();
+        dir = scratch->path;
     }
-    static void TearDownTestSuite() { fs::remove_all(dir); }
+    static void TearDownTestSuite() { scratch.reset(); }
+    static std::unique_ptr<ScratchDir> scratch;
     static fs::path dir;
 };
+std::unique_ptr<ScratchDir> SurvexReader::scratch;
 fs::path SurvexReader::dir;
 
 // Leg kinds (surface, duplicate, splay) are compared unless the dump is known to leave

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "nvm/JpegDecoder.h"
+#include "support/ScratchDir.h"
 
 namespace jpegtest {
 
@@ -32,26 +32,12 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// Folders made by makeTempDir, removed with everything in them when the test program
+// A fresh folder, one per call, removed with everything in it when the test program
 // ends (suites share theirs across tests, so no single test can remove it).
-struct MadeTempDirs {
-    std::vector<std::string> paths;
-    ~MadeTempDirs() {
-        std::error_code ignored;
-        for (const std::string& p : paths) std::filesystem::remove_all(p, ignored);
-    }
-};
-
-// A fresh directory under the test temp dir, one per call.
 inline std::string makeTempDir() {
-    static MadeTempDirs made;
-    std::string pattern = ::testing::TempDir() + "velmo_jpeg_XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    const char* dir = mkdtemp(buf.data());
-    if (!dir) return std::string();
-    made.paths.push_back(dir);
-    return dir;
+    static std::vector<std::unique_ptr<ScratchDir>> made;
+    made.push_back(std::make_unique<ScratchDir>());
+    return made.back()->path.string();
 }
 
 // 8-bit netpbm image: 1 channel (P5) or 3 channels (P6).

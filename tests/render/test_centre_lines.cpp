@@ -3,8 +3,6 @@
 // none overprint, at one size whatever the zoom; on made-up legs and on a real cave.
 #include "RenderTestSupport.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -13,6 +11,7 @@
 #include "render/GlyphAtlas.h"
 #include "render/LabelLayout.h"
 #include "render/NameStrip.h"
+#include "support/ScratchDir.h"
 #include "support/SurvexDump.h"
 
 using rendertest::Image;
@@ -208,14 +207,11 @@ protected:
     void SetUp() override {
         CentreLines::SetUp();
         ASSERT_TRUE(survex_test::haveSurvex()) << "Survex's cavern is needed (package survex)";
-        file = fs::temp_directory_path() / ("velmo_realcave_" + std::to_string(::getpid()) + ".3d");
+        file = scratch.path / "DowProv.3d";
         ASSERT_TRUE(survex_test::runCavern(
             std::string(VELMO_TEST_DATA) + "/survex/dowprov/svx/DowProv.svx", file.string(), 8));
     }
-    void TearDown() override {
-        fs::remove(file);
-        CentreLines::TearDown();
-    }
+    ScratchDir scratch;
     fs::path file;
 };
 

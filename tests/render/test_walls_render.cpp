@@ -1,8 +1,7 @@
 // Passage walls of real surveys (made with Survex's cavern) in real frames: where they
 // are drawn, how large, shaded or flat, and that the walls choice hides them.
-#include <unistd.h>
-
 #include "RenderTestSupport.h"
+#include "support/ScratchDir.h"
 #include "support/SurvexDump.h"
 
 using rendertest::Image;
@@ -16,17 +15,8 @@ const std::string kSurvex = std::string(VELMO_TEST_DATA) + "/survex/";
 
 class WallFrames : public RenderTest {
 protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        dir = fs::temp_directory_path() / ("velmo_wallframes_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        RenderTest::TearDown();
-        fs::remove_all(dir);
-    }
     velModel& load(const std::string& svx) {
-        const std::string out = (dir / (fs::path(svx).stem().string() + ".3d")).string();
+        const std::string out = scratch.file(fs::path(svx).stem().string() + ".3d");
         EXPECT_TRUE(survex_test::runCavern(svx, out, 8));
         models.push_back(std::make_unique<velModel>(&renderer()));
         EXPECT_TRUE(models.back()->loadFile(out.c_str(), false, nullptr)) << lastError();
@@ -43,7 +33,7 @@ protected:
         r.views[ViewPlan].zoom = zoom;
         r.viewMode = ViewPlan;
     }
-    fs::path dir;
+    ScratchDir scratch;
 };
 
 // Grey as walls are drawn lit: red, green and blue equal and not black.
