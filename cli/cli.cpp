@@ -35,14 +35,17 @@ cli::~cli() {
     delete[] tokens;
 }
 
-void cli::print(const char* format, ...) {
+const char* cli::formatted(const char* format, va_list args) {
     static char buffer[2047];
+    return std::vsnprintf(buffer, sizeof buffer, format, args) < 0 ? nullptr : buffer;
+}
+
+void cli::print(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    const char* text = formatted(format, args);
     va_end(args);
-    if (n < 0) return;
-    write(buffer, std::strlen(buffer));
+    if (text) writeText(text);
 }
 
 void cli::writeText(const char* text) { write(text, std::strlen(text)); }

@@ -1,6 +1,7 @@
 #pragma once
 // The terminal-style line editor and parser of the command language. A subclass says
 // where output goes (write) and what a parsed line does (execute).
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -85,6 +86,11 @@ public:
     // it instead of running what is left (a cut file name would save under another
     // name). Cleared when the line is emptied.
     bool lineTooLong = false;
+
+protected:
+    // The text of a print: formatted into one static buffer (cut at 2046 bytes) that
+    // the next print overwrites; null when the format fails.
+    static const char* formatted(const char* format, va_list args);
 
 private:
     struct ParseState;

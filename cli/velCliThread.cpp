@@ -31,15 +31,14 @@ velCliThread::velCliThread(const uint8_t* grammarTable, cliExecutor* executor, v
 velCliThread::~velCliThread() { delete[] captureBuffer; }
 
 void velCliThread::print(const char* format, ...) {
-    static char buffer[2047];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    const char* text = formatted(format, args);
     va_end(args);
-    if (n < 0) return;
-    size_t length = std::strlen(buffer);
-    write(buffer, length);
-    logLine(1, "%.*s", static_cast<int>(withoutLineEnd(buffer, length)), buffer);
+    if (!text) return;
+    size_t length = std::strlen(text);
+    write(text, length);
+    logLine(1, "%.*s", static_cast<int>(withoutLineEnd(text, length)), text);
 }
 
 void velCliThread::write(const char* bytes, size_t count) {

@@ -58,18 +58,11 @@ uint32_t labelComponents(const velModel& model, std::vector<uint32_t>& label) {
     for (uint32_t start = 0; start < model.vertexCount; ++start) {
         if (!(model.vertexFlags[start] & kVertexSelected) || label[start] != kNoComponent) continue;
         label[start] = components;
-        queue.push(start);
-        while (!queue.empty()) {
-            const uint32_t i = queue.pop();
-            const EdgePointer range = model.edgePointers[i];
-            for (int32_t e = range.first; e < range.first + range.count; ++e) {
-                const uint32_t j = model.edges[e].to;
-                if ((model.vertexFlags[j] & kVertexSelected) && label[j] == kNoComponent) {
-                    label[j] = components;
-                    queue.push(j);
-                }
-            }
-        }
+        floodMarked(model, model.vertexFlags, start, queue, [&label, components](uint32_t j) {
+            if (label[j] != kNoComponent) return false;
+            label[j] = components;
+            return true;
+        });
         ++components;
     }
     return components;

@@ -116,19 +116,12 @@ bool componentOfMask(const velModel& model, const uint8_t* mask, VertexMask& out
     while (start < n && !(mask[start] & 1)) ++start;
     if (start == n) return false;
     out.assign(n, 0);
-    VertexQueue queue;
     out[start] = 1;
-    queue.push(start);
-    while (!queue.empty()) {
-        const uint32_t i = queue.pop();
-        const EdgePointer range = model.edgePointers[i];
-        for (int32_t e = range.first; e < range.first + range.count; ++e) {
-            const uint32_t j = model.edges[e].to;
-            if ((mask[j] & 1) && !out[j]) {
-                out[j] = 1;
-                queue.push(j);
-            }
-        }
-    }
+    VertexQueue queue;
+    floodMarked(model, mask, start, queue, [&out](uint32_t j) {
+        if (out[j]) return false;
+        out[j] = 1;
+        return true;
+    });
     return true;
 }

@@ -33,3 +33,21 @@ private:
     std::vector<uint32_t> ring_;
     size_t head_ = 0, size_ = 0;
 };
+
+// Breadth-first search from start (which the caller has claimed) through the vertices
+// the mask marks: claim(j) is called for each marked neighbour reached and returns true
+// when it takes j, which was not taken before; the search goes on from the vertices
+// taken. The queue, empty on entry and on return, may serve many searches.
+template <typename Claim>
+void floodMarked(const velModel& model, const uint8_t* mask, uint32_t start, VertexQueue& queue,
+                 Claim claim) {
+    queue.push(start);
+    while (!queue.empty()) {
+        const uint32_t i = queue.pop();
+        const EdgePointer range = model.edgePointers[i];
+        for (int32_t e = range.first; e < range.first + range.count; ++e) {
+            const uint32_t j = model.edges[e].to;
+            if ((mask[j] & 1) && claim(j)) queue.push(j);
+        }
+    }
+}
