@@ -34,6 +34,15 @@ bool anyMoved(const Engine& engine, const velModel* loading) {
     return false;
 }
 
+// The file loaded into the model, choosing no scene origin while another model has been
+// moved by hand.
+bool loadBesideMovedModels(Engine& engine, velModel& model, const char* file, bool append,
+                           const Rgba* colour) {
+    if (!engine.renderer) return model.loadFile(file, append, colour);
+    const SceneOriginFreeze freeze(engine.renderer->origin, anyMoved(engine, &model));
+    return model.loadFile(file, append, colour);
+}
+
 std::vector<Rows> realPlacements(const Engine& engine) {
     std::vector<Rows> placed(engine.models.size());
     for (size_t i = 0; i < engine.models.size(); ++i)
@@ -75,9 +84,7 @@ bool loadIntoScene(Engine& engine, velModel& model, const char* file, bool appen
     const double modelBefore[3] = {model.origin[0], model.origin[1], model.origin[2]};
     const SceneOrigin sceneBefore = sceneOriginOf(model);
 
-    if (engine.renderer) engine.renderer->origin.frozen = anyMoved(engine, &model);
-    const bool loaded = model.loadFile(file, append, colour);
-    if (engine.renderer) engine.renderer->origin.frozen = false;
+    const bool loaded = loadBesideMovedModels(engine, model, file, append, colour);
 
     if (sceneOriginOf(model).chosen != sceneBefore.chosen) {
         keepRealPlaces(engine, placed, sceneBefore, &model);

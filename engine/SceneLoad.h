@@ -15,5 +15,5 @@ bool loadIntoScene(Engine& engine, velModel& model, const char* file, bool appen
 // it as a load would, so that the camera keeps its centimetres; the models, the camera
 // and the dropped light keep their real places. False, with nothing changed, when the
 // position is within kLargeCoordinate, the origin was chosen before, or a model has
-// been moved by hand (see SceneOrigin::frozen).
+// been moved by hand (see SceneOriginFreeze).
 bool chooseOriginAt(Engine& engine, double x, double y, double z);

@@ -9,7 +9,7 @@
 //   coordinate of kLargeCoordinate or more (each axis rounded to whole kilometres), and
 //   then stays for the session; the scene camera is stored relative to it. Models loaded
 //   before keep their data; their matrices take the origin (exactly, unless they were
-//   moved: then no origin is chosen, see `frozen`).
+//   moved: then no origin is chosen, see SceneOriginFreeze).
 // - A model's affineMatrix maps its stored vertices to world coordinates relative to the
 //   scene origin; saved points and plane centres are stored relative to the model origin.
 // - Readers subtract the model origin in double before they round to float; everything
@@ -26,10 +26,26 @@ constexpr double kLargeCoordinate = 32768.0;
 struct SceneOrigin {
     double x = 0, y = 0, z = 0;
     bool chosen = false;
-    // Set around a load while a model of the scene has been moved from where its file put
-    // it: its float translation could not follow an origin thousands of kilometres away,
-    // so no origin is chosen then and the file is stored as it always was.
+    // Loads choose no origin while set (see SceneOriginFreeze, which sets it).
     bool frozen = false;
+};
+
+// While it lives (and `freeze` was true), loads choose no scene origin: one chosen
+// before still applies, otherwise the file is stored as it always was. Held around a
+// load while a model of the scene has been moved from where its file put it: its float
+// translation could not follow an origin thousands of kilometres away.
+class SceneOriginFreeze {
+public:
+    SceneOriginFreeze(SceneOrigin& scene, bool freeze) : scene_(scene), was_(scene.frozen) {
+        scene_.frozen = freeze;
+    }
+    ~SceneOriginFreeze() { scene_.frozen = was_; }
+    SceneOriginFreeze(const SceneOriginFreeze&) = delete;
+    SceneOriginFreeze& operator=(const SceneOriginFreeze&) = delete;
+
+private:
+    SceneOrigin& scene_;
+    const bool was_;
 };
 
 // Stored float plus origin, in double; exactly the float (signed zeros too) when the

@@ -72,7 +72,7 @@ TEST_F(ShiftedScene, AMeshAtUtmCoordinatesLooksAsItDoesAtTheOrigin) {
 
     // Stored as plain floats (as when no origin may be chosen) the floor breaks up.
     renderer().origin = SceneOrigin{};
-    renderer().origin.frozen = true;
+    const SceneOriginFreeze freeze(renderer().origin, true);
     const Image rounded = drawFloor(far, north, east, "rounded");
     EXPECT_GT(differingPixels(home, rounded), 640 * 480 / 20);
 }
