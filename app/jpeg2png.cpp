@@ -1,13 +1,13 @@
 // velmo-jpeg2png IN.jpg OUT.png: decodes a photograph with the program's own JPEG
 // decoder and writes what it got as a PNG, to compare with other decoders.
-#include <lodepng.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "model/PngWriter.h"
 #include "nvm/JpegDecoder.h"
 
 int main(int argc, char** argv) {
@@ -27,13 +27,11 @@ int main(int argc, char** argv) {
     std::printf("result %d, %ux%u, %u component%s\n", result, decoder->width, decoder->height,
                 decoder->componentCount, decoder->componentCount == 1 ? "" : "s");
     if (result != jpegOk) return 1;
-    unsigned error =
-        decoder->componentCount == 3
-            ? lodepng::encode(argv[2], decoder->rgb, decoder->width, decoder->height, LCT_RGB, 8)
-            : lodepng::encode(argv[2], decoder->grey(), decoder->width, decoder->height, LCT_GREY,
-                              8);
-    if (error) {
-        std::fprintf(stderr, "cannot write %s: %s\n", argv[2], lodepng_error_text(error));
+    const bool colour = decoder->componentCount == 3;
+    std::string error;
+    if (!savePng(argv[2], colour ? decoder->rgb : decoder->grey(), decoder->width, decoder->height,
+                 colour ? PngPixels::Rgb : PngPixels::Grey, PngLayout::Smallest, error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", argv[2], error.c_str());
         return 1;
     }
     return 0;

@@ -1,7 +1,5 @@
 // The depth map as a picture (`reproject save-depths FILE`): grey levels from light
 // (near) to dark (far), black where nothing was drawn, the map's last row first.
-#include <lodepng.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -9,7 +7,7 @@
 #include <string>
 
 #include "engine/MessageLog.h"
-#include "model/SafeWrite.h"
+#include "model/PngWriter.h"
 #include "nvm/Reproject.h"
 
 namespace {
@@ -46,10 +44,9 @@ bool saveDepthImage(const DepthMap& map, float farthest, const char* path,
             out[4 * x + 3] = 255;
         }
     }
-    std::vector<unsigned char> png;
-    const unsigned error = lodepng::encode(png, pixels.data(), w, h, LCT_RGBA, 8);
-    std::string reason = error ? lodepng_error_text(error) : "";
-    if (!error && writeFileSafely(path, png.data(), png.size(), reason)) return true;
+    std::string reason;
+    if (savePng(path, pixels.data(), w, h, PngPixels::Rgba, PngLayout::Smallest, reason))
+        return true;
     logError("Cannot save depth map %s: %s", path, reason.c_str());
     return false;
 }

@@ -1,12 +1,10 @@
 #include "render/ScreenCapture.h"
 
-#include <lodepng.h>
-
 #include <new>
 #include <string>
 
 #include "engine/MessageLog.h"
-#include "model/SafeWrite.h"
+#include "model/PngWriter.h"
 #include "render/GlHeaders.h"
 
 std::vector<uint8_t> readFrameUpright(unsigned width, unsigned height) {
@@ -42,16 +40,10 @@ bool captureFrameToPng(const char* fileName, unsigned width, unsigned height) {
     }
     // Always colour type 6 (RGBA, 8 bits): the encoder's automatic choice would shrink
     // plain pictures to palettes, and tools reading the screenshots expect RGBA.
-    lodepng::State state;
-    state.encoder.auto_convert = 0;
-    state.info_raw.colortype = LCT_RGBA;
-    state.info_raw.bitdepth = 8;
-    state.info_png.color.colortype = LCT_RGBA;
-    state.info_png.color.bitdepth = 8;
-    std::vector<unsigned char> png;
-    const unsigned error = lodepng::encode(png, pixels.data(), width, height, state);
-    std::string reason = error ? lodepng_error_text(error) : "";
-    if (!error && writeFileSafely(fileName, png.data(), png.size(), reason)) return true;
+    std::string reason;
+    if (savePng(fileName, pixels.data(), width, height, PngPixels::Rgba, PngLayout::AsGiven,
+                reason))
+        return true;
     logError("Unable to save screenshot: %s", reason.c_str());
     return false;
 }
