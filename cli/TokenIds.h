@@ -208,4 +208,10 @@ constexpr uint16_t MaxDot = 194;
 constexpr uint16_t CacheEnable = 195;
 constexpr uint16_t CacheDisable = 196;
 
+// undo, redo, set undo-memory
+constexpr uint16_t Undo = 225;
+constexpr uint16_t Redo = 226;
+constexpr uint16_t UndoMemory = 227;
+constexpr uint16_t UndoMegabytes = 228;
+
 }  // namespace tok
