@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/FitToModels.h"
 #include "engine/MessageLog.h"
+#include "engine/ModelFileFilter.h"
 #include "gui/AskPath.h"
 #include "gui/GuiPch.h"
 #include "gui/MainMenus.h"
@@ -16,16 +17,8 @@
 #include "nvm/NvmModelReader.h"
 #include "render/velRenderer_AncientGL.h"
 
-namespace {
-
-const char kModelWildcard[] =
-    "All supported types (OFF, PLY, NVM, 3D)|*.off;*.ply;*.nvm;*.3d|OFF files (*.off)|*.off|"
-    "PLY files (*.ply)|*.ply|NVM files (*.nvm)|*.nvm|3d files (*.3d)|*.3d";
-
-}  // namespace
-
 void wxVelmo_Main::OnOpenModel(wxCommandEvent&) {
-    const std::string path = askPath(this, "Open model file", kModelWildcard, false);
+    const std::string path = askPath(this, "Open model file", modelFileFilter().c_str(), false);
     if (path.empty()) return;
     InitOutput();
     ShowBusy(path);

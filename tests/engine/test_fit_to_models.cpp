@@ -72,6 +72,19 @@ TEST_F(FitToModels, FarModelsComeIntoEveryView) {
     EXPECT_EQ(r.views[ViewCaver].fov, 60.0f);  // the perspective view is not zoomed
 }
 
+// A scene at UTM coordinates stores its models about its origin; the fit's "camera set"
+// line gives the camera's real place, which the command takes back to the scene's.
+TEST_F(FitToModels, AModelAboutASceneOriginComesIntoView) {
+    f.renderer.origin = SceneOrigin{500000, 0, 5000000, true, false};
+    addModel(f, {{100, 200, -300}, {140, 210, -290}});
+    f.run("camera set 500000 0 5000000 30 -20");
+    ASSERT_TRUE(fitToModels(f.engine));
+    const velRenderer& r = f.renderer;
+    for (double x : {100.0, 140.0})
+        for (double z : {-300.0, -290.0}) EXPECT_LT(offAxis(r, x, 205, z), 30.0);
+    EXPECT_LT(std::hypot(120.0 - r.x, -295.0 - r.z), 500.0);
+}
+
 TEST_F(FitToModels, ModelsBeyondTheFarPlaneAreSeenAroundTheirMiddle) {
     // A 100 km passage: from where it would fill the view, the far plane (10 km) hides
     // all of it, so the camera comes close enough to see its middle.

@@ -291,6 +291,17 @@ TEST_F(VelmoCli, BadFilesSayWhatIsWrongOnTheNextLine) {
     }
 }
 
+TEST_F(VelmoCli, RealLasFilesLoadAndLazIsRefused) {
+    const std::string las = VELMO_TEST_DATA "/las/";
+    Result r = runCli(dir, {"-c", "model load from " + las + "laspy/simple1_4.las", "-c",
+                            "model load from " + las + "laspy/simple.laz", "-c", "model 0 info"});
+    EXPECT_NE(r.out.find("Vert count 22600, face count 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Cannot read LAS file " + las +
+                         "laspy/simple.laz: compressed LAS (LAZ) is not read"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(VelmoCli, ACentreLineWithAForgedDateLoads) {
     std::string cave = dir.write("forged.3d",
                                  "Survex 3D Image File\nv0.01\nt\n"
