@@ -125,10 +125,11 @@ size_t EditJournal::forgetModel(const velModel& model) {
         std::vector<ModelStep> parts;
         for (ModelStep& p : s.parts)
             if (p.model != &model) parts.push_back(std::move(p));
-        dropped += s.parts.size() - parts.size();
-        if (parts.empty()) continue;
-        if (parts.size() != s.parts.size()) {
-            s.parts = std::move(parts);
+        const size_t gone = s.parts.size() - parts.size();
+        dropped += gone;
+        s.parts = std::move(parts);  // the old parts were moved from
+        if (s.parts.empty()) continue;
+        if (gone) {
             s.label.clear();
             s.bytes = sizeof(Step);
             for (const ModelStep& p : s.parts) {
@@ -138,7 +139,8 @@ size_t EditJournal::forgetModel(const velModel& model) {
         }
         if (i < applied_) ++appliedKept;
         used_ += s.bytes;
-        steps_[kept++] = std::move(s);
+        if (kept != i) steps_[kept] = std::move(s);  // never onto itself: that empties it
+        ++kept;
     }
     steps_.resize(kept);
     applied_ = appliedKept;
