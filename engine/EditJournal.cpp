@@ -1,5 +1,6 @@
 #include "engine/EditJournal.h"
 
+#include <cstddef>
 #include <utility>
 
 #include "engine/Engine.h"
@@ -149,9 +150,20 @@ size_t EditJournal::forgetModel(const velModel& model) {
 
 void EditJournal::beforeLoad() { flush(); }
 
+bool EditJournal::inScene(const velModel* model) const {
+    for (const auto& m : engine_.models)
+        if (m.get() == model) return true;
+    return false;
+}
+
 void EditJournal::afterLoad(velModel& model) {
     const size_t dropped = forgetModel(model);
+    // A model loaded for a new slot joins the scene only if its load worked (and is kept
+    // at the next line); a failed one is gone by then, so nothing may point at it.
+    for (size_t i = 0; i < kept_.size(); ++i)
+        if (!inScene(kept_[i].model)) kept_.erase(kept_.begin() + std::ptrdiff_t(i--));
     for (ModelKept& k : kept_) keepState(k);  // the load may have moved the scene origin
+    if (!inScene(&model)) return;
     ModelKept& k = kept(model);
     keepState(k);
     k.version = k.savedVersion = nextId_++;

@@ -94,6 +94,7 @@ private:
     // Drops the model's parts of every step; returns how many there were.
     size_t forgetModel(const velModel& model);
     size_t slotOf(const velModel& model) const;
+    bool inScene(const velModel* model) const;  // compares addresses only
 
     Engine& engine_;
     std::deque<ModelKept> kept_;  // a deque: references stay valid as models come

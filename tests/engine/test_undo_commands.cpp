@@ -180,6 +180,10 @@ TEST(UndoCommands, LoadingEndsTheHistoryOfItsSlotOnly) {
     EXPECT_EQ(f.model(1).vertexFlags[1] & kVertexDeleted, 0);
     EXPECT_EQ(f.model(0).vertexFlags[0] & kVertexDeleted, 0);  // the fresh load
     EXPECT_EQ(f.said("undo"), "Nothing to undo\r\n");
+    // A model that failed to load for a new slot (File > Open) never joins the history.
+    EXPECT_FALSE(f.engine.addModelFromFile(f.dir.file("missing.off").c_str()));
+    f.run("model 1 transform translate 1 0 0");
+    EXPECT_EQ(f.said("undo"), "Undone: Transform model 1\r\n");
 }
 
 TEST(UndoCommands, MemoryBoundDropsTheOldestSteps) {
