@@ -9,6 +9,7 @@
 #include "engine/EditJournal.h"
 #include "engine/Engine.h"
 #include "engine/ExecutorBlocks.h"
+#include "engine/NumberWords.h"
 #include "engine/TokenReaders.h"
 
 CliController::CliController(Engine& e, const uint8_t* g) : engine(e), grammar(g) {}
@@ -50,6 +51,7 @@ void CliController::bindKey(const char* keymapName, const char* keyText, KeySlot
 }
 
 void CliController::execute(velCliThread& line) {
+    if (!numberWordsAcceptable(line)) return;
     // Whatever this line (and a script it runs) changes in the models is one undo step.
     EditJournal::LineScope step(*engine.journal, hasToken(line, tok::ModelSlot));
     uint32_t delayMs = static_cast<uint32_t>(tokenInt(line, tok::DelayMs, 0));
