@@ -215,5 +215,10 @@ constexpr uint16_t WallsChoice = 216;  // value: 1 on, 0 off
 constexpr uint16_t DisplayLabels = 205;
 constexpr uint16_t DisplaySplays = 206;
 constexpr uint16_t Switch = 207;  // value: 1 on, 0 off
+// undo, redo, set undo-memory
+constexpr uint16_t Undo = 225;
+constexpr uint16_t Redo = 226;
+constexpr uint16_t UndoMemory = 227;
+constexpr uint16_t UndoMegabytes = 228;
 
 }  // namespace tok

@@ -42,6 +42,7 @@ wxEND_EVENT_TABLE()
 
     wxVelmo_Main::wxVelmo_Main(const wxString& title, const wxPoint& pos, const wxSize& size)
     : wxFrame(nullptr, -1, title, pos, size, wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS) {
+    baseTitle_ = shownTitle_ = std::string(title.utf8_str());
     keyTables = new KeyCommandTable[4];
     statusTimer = new wxTimer();
     resetLog();
@@ -165,6 +166,7 @@ std::string wxVelmo_Main::RunText(const char* text) { return engine->runText(tex
 void wxVelmo_Main::OnStatusTimer(wxTimerEvent&) {
     if (repaintingOnly) return;
     tree->FollowActiveCamera();
+    ShowEditState();
     if (!engine->statusChanged) return;
     engine->statusChanged = false;
     // statusText is a fixed buffer: never read past it even if a writer left no zero.
@@ -190,6 +192,10 @@ void wxVelmo_Main::OnClose(wxCloseEvent& event) {
         event.Veto();
         return;
     }
+    if (event.CanVeto() && !SaveOrDiscardEdits()) {
+        event.Veto();
+        return;
+    }
     if (console) {
         console->Destroy();
         console = nullptr;
@@ -197,7 +203,8 @@ void wxVelmo_Main::OnClose(wxCloseEvent& event) {
     Destroy();
 }
 
-void wxVelmo_Main::OnExit(wxCommandEvent&) { Close(true); }
+// Quit may be refused: by a load under way, or at the question about unsaved edits.
+void wxVelmo_Main::OnExit(wxCommandEvent&) { Close(false); }
 
 void wxVelmo_Main::OnAbout(wxCommandEvent&) {
     wxMessageBox("VELMO - a viewer and editor for 3-D cave surveys\nVersion 2.0.0", "About Velmo",
@@ -215,6 +222,7 @@ void wxVelmo_Main::OnCommandMenu(wxCommandEvent& event) {
     const int id = event.GetId();
     if (const char* text = menuCommandText(id)) {
         RunText(text);
+        if (id == IdUndo || id == IdRedo) ResyncTree();  // saved points may come or go
         if (id == IdReprojectPixel || id == IdFindSelection) tree->ResyncImages();
     } else if (id == IdMessageLog) {
         ShowMessageLog();

@@ -96,6 +96,12 @@ private:
     void OnFocus(wxFocusEvent& event);
     void OnClose(wxCloseEvent& event);
     void ShowMessageLog();
+    // Unsaved edits (MainEdits.cpp): the title mark and the Edit menu's texts, kept current
+    // from the status timer, and the question on quitting.
+    void ShowEditState();
+    bool SaveOrDiscardEdits();
+    bool SaveEditedModel(size_t slot);
+    std::string baseTitle_, shownTitle_, shownUndo_, shownRedo_;
 
     std::unique_ptr<velRenderer_AncientGL> ownedRenderer_;
     std::unique_ptr<EngineWiring> wiring_;

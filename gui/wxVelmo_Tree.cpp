@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/EditJournal.h"
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
 #include "engine/ModelFileFilter.h"
@@ -347,8 +348,9 @@ void wxVelmo_Tree::LoadData(bool append) {
 void wxVelmo_Tree::SaveData(bool selectionOnly) {
     const std::string path =
         askPath(this, selectionOnly ? "Save selection" : "Save model", kOffWildcard, true);
-    const velModel* model = treeModel(*engine, currentItem.index);
+    velModel* model = treeModel(*engine, currentItem.index);
     if (path.empty() || !model) return;
     if (!saveOff(*model, path.c_str(), selectionOnly))
         engine->setStatus("Cannot save model '%s': '%s'", path.c_str(), lastError());
+    else if (!selectionOnly) engine->journal->markSaved(*model);  // the title loses its mark
 }

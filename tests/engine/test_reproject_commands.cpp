@@ -1,6 +1,6 @@
 // The re-projection commands as typed: `camera N reproject ...`, `camera * reproject`,
 // throw-cursor's status line, the renderer's notification, `search dense`, photographs
-// that cannot be used, and the same commands run headless by velmo-cli.
+// that cannot be used, undo of a loop, and the same commands run headless by velmo-cli.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -133,6 +133,30 @@ TEST(ReprojectCommands, DenseSearchListsTheCamerasThatSeeTheSelection) {
     EXPECT_TRUE(f.loggedWith("Reprojected 0 cams + 0 skipped, 6 remaining..."));
     f.run("model 0 selection reset");
     EXPECT_NE(f.run("model 0 nvm search dense").find("Selection is empty\r\n"), std::string::npos);
+}
+
+// A loop over every photograph is one edit: one undo takes back all its deletions and
+// colours, one redo makes them again.
+TEST(ReprojectCommands, AnEveryCameraLoopIsOneUndoStep) {
+    Photographed f;
+    auto data = [&] {
+        std::string bytes;
+        for (uint32_t i = 0; i < f.model().vertexCount; ++i) {
+            const VertexRecord& v = f.v(int(i));
+            bytes += char(f.model().vertexFlags[i] & kVertexDeleted);
+            bytes += {char(v.r), char(v.g), char(v.b)};
+        }
+        return bytes;
+    };
+    const std::string before = data();
+    f.run("model 0 nvm camera * reproject recolor-projectable delete-unprojectable");
+    const std::string after = data();
+    ASSERT_NE(after, before);
+    EXPECT_NE(f.run("undo").find("Undone: Delete "), std::string::npos);
+    EXPECT_EQ(data(), before);
+    EXPECT_NE(f.run("undo").find("Nothing to undo"), std::string::npos);
+    f.run("redo");
+    EXPECT_EQ(data(), after);
 }
 
 TEST(ReprojectCommands, VelmoCliRunsThemHeadless) {

@@ -158,7 +158,7 @@ line=$(last_status "$s1")
     || fail "tree selection: last status '$line'"
 
 # View > Message log (the menu's last item) opens the log in a modal browser.
-xdotool mousemove $((X + 62)) $((Y + 12)) click 1
+xdotool mousemove $((X + 100)) $((Y + 12)) click 1
 sleep 1
 xdotool key Up Return
 browser=$(timeout 20 xdotool search --sync --name '^Browse logs$' | head -1)

@@ -92,7 +92,8 @@ printf 'model load from cube.off\nmodel load from cube.off\nmodel 0 point st1 se
 (cd "$work_dir" && exec "$velmo" --trace) >"$trace" 2>&1 &
 pid=$!
 wait_for 'start-up: done' 60 || { fail "no start"; cat "$trace"; exit 1; }
-win=$(xdotool search --sync --name '^wxVelmo$' | head -1)
+# The start-up script sets a point: an edit, so the title may already be marked.
+win=$(xdotool search --sync --name '^[*]?wxVelmo$' | head -1)
 xdotool windowsize --sync "$win" 1000 700
 eval "$(xdotool getwindowgeometry --shell "$win")"
 FX=$X FY=$Y
@@ -301,7 +302,12 @@ awk "BEGIN { exit !($mean < 0.95) }" && pass "image labels show the seen counts 
 menu 4 Down Down Return  # image: Select seen (re-projection)
 expect_log 'reproject mark-projectable' "Select seen runs its re-projection command"
 
+# The session edited points and matrices: quitting asks, and Discard quits.
 xdotool key ctrl+q
+wait_for 'dialog: Unsaved edits' 30 && pass "Ctrl+Q asks about the unsaved edits" \
+    || fail "no question about unsaved edits"
+sleep 1
+xdotool key alt+d
 for ((i = 0; i < 120; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
 wait "$pid"
 rc=$?
