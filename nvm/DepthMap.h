@@ -11,6 +11,7 @@
 //
 // The buffer is kept from camera to camera: reset() reuses its storage when it is large
 // enough, so a run over many cameras allocates once.
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -30,6 +31,14 @@ public:
     unsigned height() const { return height_; }
     float at(unsigned x, unsigned y) const { return depth_[size_t(y) * width_ + x]; }
     const float* row(unsigned y) const { return depth_.data() + size_t(y) * width_; }
+    // The pixel a projected point falls in (its position rounded); false outside the map.
+    bool pixelOf(const ScreenVertex& p, unsigned& x, unsigned& y) const {
+        const double px = std::round(double(p.u)), py = std::round(double(p.v));
+        if (!(px >= 0 && px < width_ && py >= 0 && py < height_)) return false;
+        x = unsigned(px);
+        y = unsigned(py);
+        return true;
+    }
     // Bytes held, used or not (the benchmarks watch that it does not grow per camera).
     size_t capacityBytes() const { return depth_.capacity() * sizeof(float); }
 

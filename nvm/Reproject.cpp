@@ -7,6 +7,7 @@
 #include "engine/MessageLog.h"
 #include "model/Registration.h"
 #include "model/velModel.h"
+#include "nvm/OwnSurface.h"
 
 namespace {
 
@@ -30,13 +31,10 @@ struct CursorMatches {
     int best = -1;
 };
 
-bool wantsFace(const ScreenVertex (&p)[3], const Limits& l) {
-    if (l.zMax > 0 && p[0].z > l.zMax + l.tol && p[1].z > l.zMax + l.tol && p[2].z > l.zMax + l.tol)
-        return false;
-    return p[0].z > l.nearFace && p[1].z > l.nearFace && p[2].z > l.nearFace;
-}
+FaceRange faceRange(const Limits& l) { return {l.nearFace, l.zMax > 0 ? l.zMax + l.tol : 0.0f}; }
 
 unsigned buildDepthMap(const velModel& model, const Limits& l, ReprojectWorkspace& work) {
+    const FaceRange range = faceRange(l);
     unsigned drawn = 0;
     for (uint32_t f = 0; f < model.faceCount; ++f) {
         const FaceRecord& face = model.faces[f];
@@ -45,7 +43,7 @@ unsigned buildDepthMap(const velModel& model, const Limits& l, ReprojectWorkspac
             continue;
         const ScreenVertex p[3] = {work.projected[face.a], work.projected[face.b],
                                    work.projected[face.c]};
-        if (!wantsFace(p, l)) continue;
+        if (!range.admits(p[0], p[1], p[2])) continue;
         work.map.rasterise(p[0], p[1], p[2]);
         ++drawn;
     }
@@ -73,6 +71,7 @@ struct Pass {
     unsigned flags;
     bool useMap;
     const DepthMap& map;
+    const OwnSurfaceWork& own;  // the second look at the candidates
     float scale;
     CursorMatches& matches;
     int seen = 0;
@@ -122,20 +121,26 @@ void unprojectable(Pass& p, uint32_t i, uint8_t grey) {
     }
 }
 
+// Whether the depth map shows other surface, nearer by more than the tolerance, at the
+// vertex's pixel (see nvm/OwnSurface.h).
+bool hidden(const Pass& p, uint32_t i, unsigned x, unsigned y, float z) {
+    if (!p.useMap) return false;
+    const float surface = p.map.at(x, y);
+    if (!(z > p.limits.tol + surface)) return false;
+    return !seenAgain(p.own, i, z, p.limits.tol);
+}
+
 void classify(Pass& p, uint32_t i, const ScreenVertex& s) {
     if (!(s.z > p.limits.zMin)) return unprojectable(p, i, kGreyTooClose);
-    const double x = std::round(double(s.u)), y = std::round(double(s.v));
-    if (!(x >= 0 && x < p.map.width() && y >= 0 && y < p.map.height()))
-        return unprojectable(p, i, kGreyOutside);
-    const unsigned xi = unsigned(x), yi = unsigned(y);
-    const float surface = p.useMap ? p.map.at(xi, yi) : kEmptyDepth;
-    if (s.z > p.limits.tol + surface || (p.limits.zMax > 0 && s.z > p.limits.zMax))
+    unsigned x, y;
+    if (!p.map.pixelOf(s, x, y)) return unprojectable(p, i, kGreyOutside);
+    if (hidden(p, i, x, y, s.z) || (p.limits.zMax > 0 && s.z > p.limits.zMax))
         return unprojectable(p, i, kGreyHidden);
     if (p.flags & ThrowCursor) cursorTest(p, i, x, y, s.z);
     const VertexRecord& v = p.model.vertices[i];
     const float dot = p.viewDir[0] * v.nx + p.viewDir[1] * v.ny + p.viewDir[2] * v.nz;
     if (dot < p.limits.minDot || dot > p.limits.maxDot) return unprojectable(p, i, kGreyFacingAway);
-    projectable(p, i, xi, yi, s.z, dot);
+    projectable(p, i, x, y, s.z, dot);
 }
 
 void finishCursor(velModel& model, const ReprojectCamera& camera, CursorMatches& m,
@@ -209,10 +214,14 @@ ReprojectOutcome classifyVertices(velModel& model, const ReprojectCamera& camera
     const float length = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
     if (length > 0)
         for (float& c : dir) c /= length;
+    const bool useMap = !(flags & NoMap);
+    if (useMap)
+        lookAgain(model, work.map, work.projected, faceRange(limits), limits.tol,
+                  flags & SelectionOnly, work.own);
     CursorMatches matches;
-    Pass pass{
-        model,  camera, image, limits, dir, flags, !(flags & NoMap), work.map, modelScale(model),
-        matches};
+    Pass pass{model,  camera, image,    limits,   dir,
+              flags,  useMap, work.map, work.own, modelScale(model),
+              matches};
     for (uint32_t i = 0; i < model.vertexCount; ++i) {
         if ((flags & SelectionOnly) && !(model.vertexFlags[i] & kVertexSelected)) continue;
         classify(pass, i, work.projected[i]);

@@ -14,6 +14,7 @@
 
 #include "engine/ReprojectionParams.h"
 #include "nvm/DepthMap.h"
+#include "nvm/OwnSurface.h"
 
 class velModel;
 
@@ -66,6 +67,7 @@ struct ReprojectOutcome {
 struct ReprojectWorkspace {
     DepthMap map;
     std::vector<ScreenVertex> projected;
+    OwnSurfaceWork own;  // see nvm/OwnSurface.h
     std::vector<uint8_t> depthImage;
 };
 
