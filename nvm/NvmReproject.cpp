@@ -129,6 +129,17 @@ void finishCamera(velModel& model, NvmCamera& camera, const ReprojectCamera& vie
 
 unsigned storedSize(float size) { return size > 0 ? unsigned(std::lround(size)) : 0; }
 
+void finishBlend(const NvmData& nvm, velModel& model, ColourBlend& blend) {
+    const uint32_t coloured = blend.finish(model);
+    for (size_t k = 0; k < blend.cameras().size(); ++k) {
+        const NvmCamera& c = nvm.cameras[blend.cameras()[k]];
+        logLine(1, "Cam %d file %s exposure gain %.3f", int(c.index), c.fileName.c_str(),
+                double(blend.gains()[k]));
+    }
+    logLine(1, "Blended the colours of %u vertices from %zu photographs", coloured,
+            blend.cameras().size());
+}
+
 }  // namespace
 
 bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& params,
@@ -178,11 +189,17 @@ bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& pa
 
 void reprojectAllCameras(NvmData& nvm, velModel& model, const ReprojectionParams& params,
                          unsigned flags, const char* depthFile, ReprojectWorkspace& work) {
+    const bool blend = params.blend && (flags & RecolorProjectable);
+    if (blend) work.blend.begin(model.vertexCount);
     const std::vector<unsigned> order = nvm.cameraOrder;
     for (unsigned i : order) {
         if (i >= nvm.cameras.size()) continue;
+        if (blend) work.blend.nextPhoto(i);
+        work.blending = blend;
         reprojectCamera(nvm, model, params, nvm.cameras[i], flags, depthFile, work);
+        work.blending = false;
     }
+    if (blend) finishBlend(nvm, model, work.blend);
     orderCameras(nvm, CameraOrdering::Seen, 0);
 }
 

@@ -73,6 +73,7 @@ struct Pass {
     const DepthMap& map;
     const OwnSurfaceWork& own;  // the second look at the candidates
     float scale;
+    ColourBlend* blend;  // null: recolour directly
     CursorMatches& matches;
     int seen = 0;
 };
@@ -96,16 +97,34 @@ void cursorTest(Pass& p, uint32_t i, double x, double y, float z) {
     }
 }
 
-void projectable(Pass& p, uint32_t i, unsigned x, unsigned y, float z, float dot) {
+// Blend weight of the pixel's colour for vertex v (nvm/ColourBlend.h).
+float sampleWeight(const Pass& p, const VertexRecord& v, unsigned x, unsigned y, float z) {
+    const float* c = p.camera.centre;
+    const float d[3] = {c[0] - v.x, c[1] - v.y, c[2] - v.z};
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const float normal = std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz);
+    const float cosine =
+        normal > 0 && length > 0
+            ? std::fabs(v.nx * d[0] + v.ny * d[1] + v.nz * d[2]) / (normal * length)
+            : 1.0f;
+    return blendWeight(cosine, p.camera.focal, z, x, y, p.image.width, p.image.height);
+}
+
+void projectable(Pass& p, uint32_t i, unsigned x, unsigned y, const ScreenVertex& s, float dot) {
     ++p.seen;
     VertexRecord& v = p.model.vertices[i];
     const uint8_t* px = p.image.rgba ? p.image.rgba + (size_t(y) * p.image.width + x) * 4 : nullptr;
     if ((p.flags & DumpProjectable) && px)
         logLine(0, "%d %d %d %d %d %d %.3f %.3f", int(i), int(p.camera.index), px[0], px[1], px[2],
-                (2 * px[0] + 3 * px[1] + px[2]) / 6, double(z * p.scale), double(dot));
+                (2 * px[0] + 3 * px[1] + px[2]) / 6, double(s.z * p.scale), double(dot));
     if (p.flags & UndeleteColorable) p.model.vertexFlags[i] &= uint8_t(~kVertexDeleted);
     if (p.flags & MarkProjectable) p.model.vertexFlags[i] |= kVertexSelected;
-    if ((p.flags & RecolorProjectable) && px) {
+    if (!(p.flags & RecolorProjectable) || !px) return;
+    if (p.blend) {
+        uint8_t colour[3];
+        colourAt(p.image.rgba, p.image.width, p.image.height, s.u, s.v, colour);
+        p.blend->add(i, sampleWeight(p, v, x, y, s.z), colour);
+    } else {
         v.r = px[0];
         v.g = px[1];
         v.b = px[2];
@@ -140,7 +159,7 @@ void classify(Pass& p, uint32_t i, const ScreenVertex& s) {
     const VertexRecord& v = p.model.vertices[i];
     const float dot = p.viewDir[0] * v.nx + p.viewDir[1] * v.ny + p.viewDir[2] * v.nz;
     if (dot < p.limits.minDot || dot > p.limits.maxDot) return unprojectable(p, i, kGreyFacingAway);
-    projectable(p, i, x, y, s.z, dot);
+    projectable(p, i, x, y, s, dot);
 }
 
 void finishCursor(velModel& model, const ReprojectCamera& camera, CursorMatches& m,
@@ -219,8 +238,17 @@ ReprojectOutcome classifyVertices(velModel& model, const ReprojectCamera& camera
         lookAgain(model, work.map, work.projected, faceRange(limits), limits.tol,
                   flags & SelectionOnly, work.own);
     CursorMatches matches;
-    Pass pass{model,  camera, image,    limits,   dir,
-              flags,  useMap, work.map, work.own, modelScale(model),
+    Pass pass{model,
+              camera,
+              image,
+              limits,
+              dir,
+              flags,
+              useMap,
+              work.map,
+              work.own,
+              modelScale(model),
+              work.blending ? &work.blend : nullptr,
               matches};
     for (uint32_t i = 0; i < model.vertexCount; ++i) {
         if ((flags & SelectionOnly) && !(model.vertexFlags[i] & kVertexSelected)) continue;

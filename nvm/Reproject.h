@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/ReprojectionParams.h"
+#include "nvm/ColourBlend.h"
 #include "nvm/DepthMap.h"
 #include "nvm/OwnSurface.h"
 
@@ -69,6 +70,10 @@ struct ReprojectWorkspace {
     std::vector<ScreenVertex> projected;
     OwnSurfaceWork own;  // see nvm/OwnSurface.h
     std::vector<uint8_t> depthImage;
+    // While set, recolor-projectable hands its samples to `blend` (nvm/ColourBlend.h)
+    // instead of recolouring.
+    bool blending = false;
+    ColourBlend blend;
 };
 
 // Model scale s: the length of the first column of the model's affineMatrix.
