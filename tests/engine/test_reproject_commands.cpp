@@ -3,6 +3,7 @@
 // that cannot be used, and the same commands run headless by velmo-cli.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -102,6 +103,37 @@ TEST(ReprojectCommands, EveryCameraGoesOnPastUnusablePhotographs) {
     EXPECT_EQ(nvm.cameras[5].width, 400.0f);
     EXPECT_EQ(nvm.cameraOrder.size(), 6u);
     EXPECT_EQ(f.v(5).r, 128);  // hidden: grey 128
+}
+
+// Camera 5's photograph exposed at half of camera 0's: blended, vertex 6 (blue in both)
+// comes out between the two, the exposures evened out as far as two shared vertices
+// tell; a single camera, and every camera with blending off, keep one photograph's
+// colour.
+TEST(ReprojectCommands, BlendOnMixesThePhotographsOfEveryCamera) {
+    Photographed f;
+    std::string dark = halves(400, 200);
+    for (size_t i = dark.size() - 400 * 200 * 3; i < dark.size(); ++i)
+        dark[i] = char(uint8_t(dark[i]) / 2);
+    f.dir.write("dark.ppm", dark);
+    const std::string cmd = "cjpeg -quality 100 -sample 1x1 -outfile '" + f.dir.file("big.jpg") +
+                            "' '" + f.dir.file("dark.ppm") + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    setLogLevel(1);
+    f.run("set reprojection blend on");
+    f.run("model 0 nvm camera 0 reproject recolor-projectable");
+    EXPECT_NEAR(f.v(6).b, 200, 3);
+    f.run("model 0 nvm camera * reproject recolor-projectable");
+    EXPECT_GT(f.v(6).b, 110);
+    EXPECT_LT(f.v(6).b, 190);
+    EXPECT_TRUE(f.loggedWith("Cam 0 file cam.jpg exposure gain 1."));
+    EXPECT_TRUE(f.loggedWith("Cam 5 file big.jpg exposure gain 0."));
+    EXPECT_TRUE(f.loggedWith("Cam 1 file missing.jpg exposure gain 1.000"));
+    // Vertices 4 and 6 and, in camera 5's larger photograph, four corners of the walls.
+    EXPECT_TRUE(f.loggedWith("Blended the colours of 6 vertices from 6 photographs"));
+    EXPECT_EQ(f.v(5).r, 150);  // hidden from both
+    f.run("set reprojection blend off");
+    f.run("model 0 nvm camera * reproject recolor-projectable");
+    EXPECT_TRUE(std::abs(f.v(6).b - 200) <= 3 || std::abs(f.v(6).b - 100) <= 3) << int(f.v(6).b);
 }
 
 TEST(ReprojectCommands, ThrowCursorSetsTheStatusLine) {
