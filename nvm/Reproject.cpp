@@ -1,6 +1,7 @@
 #include "nvm/Reproject.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 
@@ -162,6 +163,15 @@ void classify(Pass& p, uint32_t i, const ScreenVertex& s) {
     projectable(p, i, x, y, s, dot);
 }
 
+void summarise(const ReprojectCamera& camera, int seen, std::string& out) {
+    char line[kLogSlotBytes];
+    std::snprintf(line, sizeof line, "Cam %d file %s sees %d features", int(camera.index),
+                  camera.fileName.c_str(), seen);
+    logLine(0, "%s", line);
+    out += line;
+    out += "\r\n";
+}
+
 void finishCursor(velModel& model, const ReprojectCamera& camera, CursorMatches& m,
                   ReprojectOutcome& out) {
     const VertexRecord& best = model.vertices[m.best];
@@ -255,9 +265,7 @@ ReprojectOutcome classifyVertices(velModel& model, const ReprojectCamera& camera
         classify(pass, i, work.projected[i]);
     }
     out.seenCount = pass.seen;
-    if (flags & Summary)
-        logLine(0, "Cam %d file %s sees %d features", int(camera.index), camera.fileName.c_str(),
-                pass.seen);
+    if (flags & Summary) summarise(camera, pass.seen, work.summary);
     if (depthFile && *depthFile) saveDepthImage(work.map, limits.zMax, depthFile, work.depthImage);
     if ((flags & ThrowCursor) && matches.best >= 0) finishCursor(model, camera, matches, out);
     if (flags & (RecolorProjectable | GrayUnprojectable)) model.flags |= HasColors;

@@ -70,6 +70,9 @@ struct ReprojectWorkspace {
     std::vector<ScreenVertex> projected;
     OwnSurfaceWork own;  // see nvm/OwnSurface.h
     std::vector<uint8_t> depthImage;
+    // The `summary` lines of the re-projections since the caller last emptied it, each
+    // ending in "\r\n" (they are also logged).
+    std::string summary;
     // While set, recolor-projectable hands its samples to `blend` (nvm/ColourBlend.h)
     // instead of recolouring.
     bool blending = false;

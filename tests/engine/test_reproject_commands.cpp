@@ -75,7 +75,9 @@ TEST(ReprojectCommands, RecoloursWhatTheCameraSees) {
     ASSERT_TRUE(f.model().nvm) << lastError();
     ASSERT_EQ(f.model().nvm->count, 6u);
     int changes = f.renderer.modelChanges;
-    f.run("model 0 nvm camera 0 reproject recolor-projectable summary");
+    // The summary is logged, and shown where the command's output is shown.
+    const std::string out = f.run("model 0 nvm camera 0 reproject recolor-projectable summary");
+    EXPECT_NE(out.find("\r\nCam 0 file cam.jpg sees 2 features\r\n"), std::string::npos) << out;
     EXPECT_NEAR(f.v(4).r, 200, 3);
     EXPECT_NEAR(f.v(4).b, 40, 3);
     EXPECT_NEAR(f.v(6).b, 200, 3);
@@ -91,7 +93,10 @@ TEST(ReprojectCommands, RecoloursWhatTheCameraSees) {
 
 TEST(ReprojectCommands, EveryCameraGoesOnPastUnusablePhotographs) {
     Photographed f;
-    f.run("model 0 nvm camera * reproject gray-unprojectable summary");
+    const std::string out = f.run("model 0 nvm camera * reproject gray-unprojectable summary");
+    EXPECT_NE(out.find("Cam 0 file cam.jpg sees 2 features\r\nCam 5 file big.jpg sees "),
+              std::string::npos)
+        << out;
     for (const char* part :
          {"missing.jpg", "Error while decoding JPEG", "no color found", "garbage.jpg"})
         EXPECT_TRUE(f.loggedWith(part)) << part;
@@ -174,11 +179,15 @@ TEST(ReprojectCommands, VelmoCliRunsThemHeadless) {
                             " -c 'model 0 nvm camera 0 reproject throw-cursor'"
                             " -c 'model 0 save out.off' >out.txt 2>err.txt";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ifstream err(f.dir.file("err.txt")), off(f.dir.file("out.off"));
-    std::stringstream e, o;
+    std::ifstream err(f.dir.file("err.txt")), off(f.dir.file("out.off")),
+        printed(f.dir.file("out.txt"));
+    std::stringstream e, o, p;
     e << err.rdbuf();
     o << off.rdbuf();
+    p << printed.rdbuf();
+    // The summary stays a log line on standard error, not command output.
     EXPECT_NE(e.str().find("Cam 0 file cam.jpg sees 2 features"), std::string::npos) << e.str();
+    EXPECT_EQ(p.str().find("sees 2 features"), std::string::npos) << p.str();
     EXPECT_NE(e.str().find("status: Reprojected to: model (-1.0000, 0.2000, 2.0000)"),
               std::string::npos);
     EXPECT_NE(o.str().find("-1.000000 0.200000 2.000000 200 40 40"), std::string::npos)
