@@ -8,9 +8,10 @@
 // the depth map holds after the run (it must not grow per camera).
 //
 // BM_OneCamera: one whole camera with a 12-megapixel photograph (4000 x 3000 JPEG,
-// 4:2:0, quality 90) and a 1,000,000-vertex mesh: decode, depth map and classification
-// with recolouring, each timed on its own (medians), and the whole re-projection as the
-// command runs it (the photograph decoded while the depth map is drawn).
+// 4:2:0, quality 90) and a 1,000,000-vertex mesh: decode, depth map, the second look at
+// the vertices the map alone would hide (settle) and classification with recolouring,
+// each timed on its own (medians), and the whole re-projection as the command runs it
+// (the photograph decoded while the depth map is drawn and the second look taken).
 //
 // BM_DenseSearch: `search dense` over 200 cameras whose photograph sizes are not yet
 // known (so each is decoded once), on one thread and on two in turn; the two runs'
@@ -199,7 +200,7 @@ void BM_OneCamera(benchmark::State& state) {
     const std::string photo = writeTestJpeg(kImageWidth, kImageHeight, "velmo-bench-12mp.jpg");
     ReprojectionParams params;
     ReprojectWorkspace work;
-    std::vector<double> decode, map, classify, whole;
+    std::vector<double> decode, map, settle, classify, whole;
     scene.model.nvm = std::make_unique<NvmData>(&scene.model, nullptr);
     NvmData& nvm = *scene.model.nvm;
     if (nvm.cameras.empty()) {
@@ -228,6 +229,9 @@ void BM_OneCamera(benchmark::State& state) {
         fillDepthMap(scene.model, scene.camera, info.imageWidth, info.imageHeight, params, 0, work);
         map.push_back(seconds(t0));
         t0 = Clock::now();
+        settleVisibility(scene.model, params, 0, work);
+        settle.push_back(seconds(t0));
+        t0 = Clock::now();
         ReprojectImage image{pixels, info.imageWidth, info.imageHeight};
         ReprojectOutcome out = classifyVertices(scene.model, scene.camera, image, params,
                                                 RecolorProjectable, nullptr, work);
@@ -242,8 +246,9 @@ void BM_OneCamera(benchmark::State& state) {
     state.counters["whole_camera_s"] = median(whole);
     state.counters["decode_s"] = median(decode);
     state.counters["depthmap_s"] = median(map);
+    state.counters["settle_s"] = median(settle);
     state.counters["classify_s"] = median(classify);
-    state.counters["total_s"] = median(decode) + median(map) + median(classify);
+    state.counters["total_s"] = median(decode) + median(map) + median(settle) + median(classify);
 }
 BENCHMARK(BM_OneCamera)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -160,8 +160,9 @@ bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& pa
         return true;
     }
     // The photograph is needed. When its size is already known, it is decoded on a
-    // helper thread while this one draws the depth map; its log lines are kept and
-    // logged in the order of a single thread.
+    // helper thread while this one draws the depth map and settles which vertices it
+    // hides; the decoder's log lines are kept and logged in the order of a single
+    // thread.
     std::unique_ptr<uint8_t, FreeDeleter> pixels;
     TextureInfo info;
     unsigned triangles = 0;
@@ -173,6 +174,7 @@ bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& pa
             setThreadLogCapture(nullptr);
         });
         triangles = fillDepthMap(model, view, w, h, params, flags, work);
+        if (!(flags & NoMap)) settleVisibility(model, params, flags, work);
         decode.join();
         replayLog(decodeLog);
     } else {

@@ -1,20 +1,19 @@
 #pragma once
-// Which surface a vertex's pixel shows. The depth map holds, at each pixel centre, the
-// depth of the nearest triangle, while a vertex lies up to half a pixel off its pixel's
-// centre; and the map's fill is generous at triangle edges (it covers centres up to half
-// a pixel outside them). On a surface seen at a slant, on rock whose vertices sit in
-// small pits, and beside every silhouette, the map's depth at the pixel is therefore
-// centimetres to metres nearer than the vertex although the photograph shows the
-// vertex's own rock there: a fixed tolerance turns such vertices away.
+// Which rock a vertex's pixel shows. The depth map holds, at each pixel centre, the depth
+// of the nearest triangle that contains it (DepthMap::cover), while a vertex lies up to
+// half a pixel off its pixel's centre. On a surface seen at a slant, and on rock whose
+// vertices sit in small pits, the vertex's own triangles reach the pixel centre
+// centimetres nearer than the vertex itself: a fixed tolerance against the vertex's
+// depth turns visible rock away.
 //
-// What decides is whether the rock the pixel centre really shows is the vertex's own:
-// its own triangles' depth at the centre, against the nearest depth of the triangles
-// that really contain the centre, within the tolerance. On a surface facing the camera
-// this is the plain comparison of the vertex's depth with the map.
+// What decides is whether the rock the pixel centre shows is the vertex's own: the depth
+// there of its own triangles (those in whose share the centre lies, see ownsPoint in
+// OwnSurface.cpp) against the map's, within the tolerance. On a surface facing the
+// camera this is the plain comparison of the vertex's depth with the map.
 //
-// Only vertices that the plain comparison hides (the candidates) are looked at again, in
-// one pass over the faces that finds, through a grid of 8 x 8 pixel tiles, the
-// candidates inside each face's bounds; a camera without candidates costs nothing more.
+// Only vertices that the plain comparison hides (the candidates) are looked at again,
+// in one pass over the faces that have a candidate corner. Finding the candidates also
+// finds every vertex's pixel, which classification reads back instead of the map.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -33,41 +32,42 @@ struct FaceRange {
     }
 };
 
-// What a candidate's pixel centre shows: the nearest depth of all faces that contain it,
-// and of those of its own faces in whose share of the triangle it lies (kEmptyDepth for
-// none).
-struct CentreDepths {
-    float nearest, own;
-};
+constexpr uint32_t kNoPixel = 0xFFFFFFFFu;
 
 // Buffers of the second look, kept with the re-projection's workspace.
 struct OwnSurfaceWork {
-    struct Candidate {
-        uint32_t vertex, x, y;  // and its pixel
+    // Per vertex considered: its pixel (y * width + x, or kNoPixel outside the map) and
+    // its index among the candidates, or -1.
+    struct Sight {
+        uint32_t pixel;
+        int32_t slot;
     };
-    std::vector<int32_t> slot;  // per vertex: its index in candidates, or -1
+    // A candidate's pixel, the map's depth there and its own rock's (kEmptyDepth until a
+    // face of its own covers the centre).
+    struct Candidate {
+        uint32_t x, y;
+        float map, own;
+    };
+    std::vector<Sight> sight;
     std::vector<Candidate> candidates;
-    std::vector<CentreDepths> depths;  // per candidate
-    std::vector<uint32_t> tileStart;   // per tile: first of its candidates in tiled
-    std::vector<uint32_t> tiled;       // candidates ordered by tile
 };
 
-// Finds the candidates among the vertices considered (all, or the selected ones): in
-// front of the camera, inside the map and more than `tol` behind the map's depth at their
-// pixel, and what their pixel centres show. Returns how many there are.
+// Finds the pixels of the vertices considered (all, or the selected ones), the
+// candidates among them (more than `tol` behind the map's depth at their pixel) and
+// their own rock's depth. Returns how many candidates there are.
 size_t lookAgain(const velModel& model, const DepthMap& map,
                  const std::vector<ScreenVertex>& projected, const FaceRange& faces, float tol,
                  bool selectedOnly, OwnSurfaceWork& work);
 
-// After lookAgain: whether candidate vertex i at depth z is seen at its pixel centre:
-// nothing that really covers the centre is nearer by more than tol than the vertex's own
-// rock there, or than the vertex itself (on a silhouette the centre may show farther
-// rock: the vertex, hidden by nothing, is seen as where the map is empty).
+// After lookAgain: whether candidate vertex i at depth z is seen at its pixel centre,
+// the map being no nearer by more than tol than its own rock there, or than the vertex
+// itself (on a silhouette the centre may show farther rock: the vertex, hidden by
+// nothing, is seen as where the map is empty).
 inline bool seenAgain(const OwnSurfaceWork& work, uint32_t i, float z, float tol) {
-    const int32_t s = work.slot[i];
+    const int32_t s = work.sight[i].slot;
     if (s < 0) return false;
-    const CentreDepths& d = work.depths[size_t(s)];
-    return std::min(z, d.own) <= d.nearest + tol;
+    const OwnSurfaceWork::Candidate& c = work.candidates[size_t(s)];
+    return std::min(z, c.own) <= c.map + tol;
 }
 
 // Barycentric weights of (x, y) in triangle abc when the point lies inside it (edges

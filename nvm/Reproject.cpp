@@ -34,7 +34,10 @@ struct CursorMatches {
 
 FaceRange faceRange(const Limits& l) { return {l.nearFace, l.zMax > 0 ? l.zMax + l.tol : 0.0f}; }
 
-unsigned buildDepthMap(const velModel& model, const Limits& l, ReprojectWorkspace& work) {
+// Draws the faces into the map: their pixel centres (for visibility), or with the
+// generous fill of the depth image.
+unsigned buildDepthMap(const velModel& model, const Limits& l, ReprojectWorkspace& work,
+                       bool generous) {
     const FaceRange range = faceRange(l);
     unsigned drawn = 0;
     for (uint32_t f = 0; f < model.faceCount; ++f) {
@@ -45,7 +48,8 @@ unsigned buildDepthMap(const velModel& model, const Limits& l, ReprojectWorkspac
         const ScreenVertex p[3] = {work.projected[face.a], work.projected[face.b],
                                    work.projected[face.c]};
         if (!range.admits(p[0], p[1], p[2])) continue;
-        work.map.rasterise(p[0], p[1], p[2]);
+        if (generous) work.map.rasterise(p[0], p[1], p[2]);
+        else work.map.cover(p[0], p[1], p[2]);
         ++drawn;
     }
     return drawn;
@@ -141,26 +145,45 @@ void unprojectable(Pass& p, uint32_t i, uint8_t grey) {
     }
 }
 
+// The vertex's pixel; false outside the map. With the map, the second look found it.
+bool pixelOf(const Pass& p, uint32_t i, const ScreenVertex& s, unsigned& x, unsigned& y) {
+    if (!p.useMap) return p.map.pixelOf(s, x, y);
+    const uint32_t pixel = p.own.sight[i].pixel;
+    if (pixel == kNoPixel) return false;
+    x = pixel % p.map.width();
+    y = pixel / p.map.width();
+    return true;
+}
+
 // Whether the depth map shows other surface, nearer by more than the tolerance, at the
-// vertex's pixel (see nvm/OwnSurface.h).
-bool hidden(const Pass& p, uint32_t i, unsigned x, unsigned y, float z) {
-    if (!p.useMap) return false;
-    const float surface = p.map.at(x, y);
-    if (!(z > p.limits.tol + surface)) return false;
-    return !seenAgain(p.own, i, z, p.limits.tol);
+// vertex's pixel (see nvm/OwnSurface.h): a candidate of the second look that it did not
+// find seen.
+bool hidden(const Pass& p, uint32_t i, float z) {
+    return p.useMap && p.own.sight[i].slot >= 0 && !seenAgain(p.own, i, z, p.limits.tol);
 }
 
 void classify(Pass& p, uint32_t i, const ScreenVertex& s) {
     if (!(s.z > p.limits.zMin)) return unprojectable(p, i, kGreyTooClose);
     unsigned x, y;
-    if (!p.map.pixelOf(s, x, y)) return unprojectable(p, i, kGreyOutside);
-    if (hidden(p, i, x, y, s.z) || (p.limits.zMax > 0 && s.z > p.limits.zMax))
+    if (!pixelOf(p, i, s, x, y)) return unprojectable(p, i, kGreyOutside);
+    if (hidden(p, i, s.z) || (p.limits.zMax > 0 && s.z > p.limits.zMax))
         return unprojectable(p, i, kGreyHidden);
     if (p.flags & ThrowCursor) cursorTest(p, i, x, y, s.z);
     const VertexRecord& v = p.model.vertices[i];
     const float dot = p.viewDir[0] * v.nx + p.viewDir[1] * v.ny + p.viewDir[2] * v.nz;
     if (dot < p.limits.minDot || dot > p.limits.maxDot) return unprojectable(p, i, kGreyFacingAway);
     projectable(p, i, x, y, s, dot);
+}
+
+// The depth image is the map drawn with the generous fill (nvm/DepthMap.h).
+void saveDepths(const velModel& model, const Limits& l, bool useMap, const char* path,
+                ReprojectWorkspace& work) {
+    if (useMap) {
+        work.map.reset(work.map.width(), work.map.height());
+        work.settled = false;
+        buildDepthMap(model, l, work, true);
+    }
+    saveDepthImage(work.map, l.zMax, path, work.depthImage);
 }
 
 void summarise(const ReprojectCamera& camera, int seen, std::string& out) {
@@ -230,8 +253,17 @@ unsigned fillDepthMap(const velModel& model, const ReprojectCamera& camera, unsi
                       ReprojectWorkspace& work) {
     const bool useMap = !(flags & NoMap);
     work.map.reset(width, height);
+    work.settled = false;
     projectVertices(model, camera, work.map, !useMap && (flags & SelectionOnly), work.projected);
-    return useMap ? buildDepthMap(model, limitsFor(model, params), work) : 0;
+    return useMap ? buildDepthMap(model, limitsFor(model, params), work, false) : 0;
+}
+
+void settleVisibility(const velModel& model, const ReprojectionParams& params, unsigned flags,
+                      ReprojectWorkspace& work) {
+    const Limits limits = limitsFor(model, params);
+    lookAgain(model, work.map, work.projected, faceRange(limits), limits.tol, flags & SelectionOnly,
+              work.own);
+    work.settled = true;
 }
 
 ReprojectOutcome classifyVertices(velModel& model, const ReprojectCamera& camera,
@@ -244,9 +276,7 @@ ReprojectOutcome classifyVertices(velModel& model, const ReprojectCamera& camera
     if (length > 0)
         for (float& c : dir) c /= length;
     const bool useMap = !(flags & NoMap);
-    if (useMap)
-        lookAgain(model, work.map, work.projected, faceRange(limits), limits.tol,
-                  flags & SelectionOnly, work.own);
+    if (useMap && !work.settled) settleVisibility(model, params, flags, work);
     CursorMatches matches;
     Pass pass{model,
               camera,
@@ -266,7 +296,7 @@ ReprojectOutcome classifyVertices(velModel& model, const ReprojectCamera& camera
     }
     out.seenCount = pass.seen;
     if (flags & Summary) summarise(camera, pass.seen, work.summary);
-    if (depthFile && *depthFile) saveDepthImage(work.map, limits.zMax, depthFile, work.depthImage);
+    if (depthFile && *depthFile) saveDepths(model, limits, useMap, depthFile, work);
     if ((flags & ThrowCursor) && matches.best >= 0) finishCursor(model, camera, matches, out);
     if (flags & (RecolorProjectable | GrayUnprojectable)) model.flags |= HasColors;
     return out;

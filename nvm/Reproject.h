@@ -68,7 +68,8 @@ struct ReprojectOutcome {
 struct ReprojectWorkspace {
     DepthMap map;
     std::vector<ScreenVertex> projected;
-    OwnSurfaceWork own;  // see nvm/OwnSurface.h
+    OwnSurfaceWork own;    // see nvm/OwnSurface.h
+    bool settled = false;  // own holds the second look at the map
     std::vector<uint8_t> depthImage;
     // The `summary` lines of the re-projections since the caller last emptied it, each
     // ending in "\r\n" (they are also logged).
@@ -92,6 +93,12 @@ ScreenVertex projectPoint(const ReprojectCamera& camera, float width, float heig
 // Returns the number of triangles drawn.
 unsigned fillDepthMap(const velModel& model, const ReprojectCamera& camera, unsigned width,
                       unsigned height, const ReprojectionParams& params, unsigned flags,
+                      ReprojectWorkspace& work);
+
+// The second look at the vertices that the map's depth alone would hide (see
+// nvm/OwnSurface.h), on a filled map. classifyVertices takes it when it has not been
+// taken for the map; a caller may take it earlier, while the photograph is decoded.
+void settleVisibility(const velModel& model, const ReprojectionParams& params, unsigned flags,
                       ReprojectWorkspace& work);
 
 // Steps 5 to 9 on a filled map.

@@ -97,10 +97,11 @@ TEST(Reproject, FloorSeenAtASlantIsSeenWhole) {
 
 // Beside a silhouette: a near wall at depth 2 ends at x = -0.008 (pixel column 99.6), a
 // far wall at depth 4 behind it has vertices at x = -0.024 and 0.008 (columns 99.4 and
-// 100.2). The map's fill covers pixel 100 with the near wall, half a pixel beyond its
-// edge, but the photograph there shows the far wall: its vertex in pixel 100 is seen,
-// the one in pixel 99 hidden.
+// 100.2). The photograph shows the far wall at pixel 100: its vertex there is seen, the
+// one in pixel 99 hidden. The depth image keeps its generous fill, which covers pixel
+// 100 with the near wall, half a pixel beyond its edge.
 TEST(Reproject, SilhouetteHidesOnlyWhatItCovers) {
+    ScratchDir dir;
     ReprojectScene s;
     s.wall(-3, -1.5f, -0.008f, 1.5f, 2);
     const uint32_t a = s.vertex(-10, -3, 4), b = s.vertex(10, -3, 4), c = s.vertex(10, 3, 4),
@@ -116,11 +117,18 @@ TEST(Reproject, SilhouetteHidesOnlyWhatItCovers) {
     s.build();
     s.camera(0, 0, 0, 100, 200, 100);
     ReprojectWorkspace work;
+    const std::string depths = dir.file("depths.png");
     ASSERT_TRUE(reprojectCamera(*s.model.nvm, s.model, s.params, s.model.nvm->cameras[0],
-                                GrayUnprojectable, nullptr, work));
+                                GrayUnprojectable, depths.c_str(), work));
     EXPECT_EQ(s.grey(behind), kGreyHidden);
     EXPECT_EQ(s.grey(beside), 10);
-    EXPECT_EQ(work.map.at(100, 50), 2.0f);  // the map itself keeps its fill rules
+    std::vector<unsigned char> image;
+    unsigned w = 0, h = 0;
+    ASSERT_EQ(lodepng::decode(image, w, h, depths), 0u);
+    ASSERT_EQ(w, 200u);
+    const unsigned char* row50 = &image[size_t(h - 1 - 50) * w * 4];  // upside down
+    EXPECT_EQ(row50[100 * 4], 255 - 128);                             // depth 2 of at most 4
+    EXPECT_EQ(row50[101 * 4], 0);
 }
 
 TEST(Reproject, VertexExactlyAtMinimumDepthIsTooClose) {
