@@ -4,9 +4,11 @@
 
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
+#include "engine/ModelFileFilter.h"
 #include "engine/SceneLoad.h"
 #include "gui/AskPath.h"
 #include "gui/GuiPch.h"
+#include "gui/StatusEcho.h"
 #include "gui/wxVelmo_Console.h"
 #include "gui/wxVelmo_EditDialogs.h"
 #include "model/OffWriter.h"
@@ -15,9 +17,6 @@
 namespace {
 
 const char kOffWildcard[] = "OFF files (*.off)|*.off";
-const char kDataWildcard[] =
-    "All supported types (OFF, PLY, NVM, 3d)|*.off;*.ply;*.nvm;*.3d|OFF files (*.off)|*.off|"
-    "PLY files (*.ply)|*.ply|NVM files (*.nvm)|*.nvm|3d files (*.3d)|*.3d";
 
 wxMenu* buildMenu(const std::vector<TreeMenuEntry>& entries) {
     std::vector<wxMenu*> open{new wxMenu};
@@ -123,7 +122,37 @@ void wxVelmo_Tree::DescribeItem(const TreeItemRef& item) {
 }
 
 void wxVelmo_Tree::OnSelChanging(wxTreeEvent& event) {
-    if (const wxVelmo_ItemData* data = Data(event.GetItem())) DescribeItem(*data);
+    const wxVelmo_ItemData* data = Data(event.GetItem());
+    if (!data) return;
+    if (following_) currentItem = *data;
+    else DescribeItem(*data);
+}
+
+wxTreeItemId wxVelmo_Tree::FindImageItem(const TreeActiveImage& active) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = GetFirstChild(imagesItem, cookie); item.IsOk();
+         item = GetNextChild(imagesItem, cookie)) {
+        const wxVelmo_ItemData* data = Data(item);
+        if (data && data->index == active.index && data->cameraName == active.fileName) return item;
+    }
+    return wxTreeItemId();
+}
+
+void wxVelmo_Tree::FollowActiveCamera() {
+    if (!follower_.changed(*engine) || follower_.active().index < 0) return;
+    wxTreeItemId item = FindImageItem(follower_.active());
+    if (!item.IsOk()) {
+        ResyncImages();
+        item = FindImageItem(follower_.active());
+    }
+    if (!item.IsOk()) return;
+    if (item != GetSelection()) {
+        following_ = true;
+        SelectItem(item);
+        EnsureVisible(item);
+        following_ = false;
+    }
+    traceLine("tree: ", ("highlights " + follower_.active().fileName).c_str());
 }
 
 void wxVelmo_Tree::OnActivated(wxTreeEvent& event) {
@@ -199,7 +228,7 @@ void wxVelmo_Tree::EditPointDialog(bool adding) {
 }
 
 void wxVelmo_Tree::LoadData(bool append) {
-    const std::string path = askPath(this, "Open model file", kDataWildcard, false);
+    const std::string path = askPath(this, "Open model file", modelFileFilter().c_str(), false);
     velModel* model = treeModel(*engine, currentItem.index);
     if (path.empty() || !model) return;
     if (loadIntoScene(*engine, *model, path.c_str(), append, nullptr)) engine->redraw = 1;
