@@ -409,6 +409,13 @@ else
     wait_for 'NVM loaded' "$s4/trace.txt" 20 && pass "Open NVM loaded the reconstruction" \
         || fail "Open NVM: no 'NVM loaded' in the trace"
 fi
+# NVM > Blend photographs (the menu's last item) switches blending on.
+xdotool mousemove $((X + 108)) $((Y + 12)) click 1
+sleep 1
+xdotool key Up Return
+wait_for 'status: Blending photographs on' "$s4/trace.txt" 10 \
+    && pass "NVM > Blend photographs turned blending on" \
+    || fail "NVM > Blend photographs: last status '$(last_status "$s4")'"
 xdotool mousemove $((X + 20)) $((Y + 12)) click 1
 sleep 1
 xdotool mousemove $((X + 62)) $((Y + 163)) click 1
