@@ -207,6 +207,8 @@ constexpr uint16_t MinDot = 193;
 constexpr uint16_t MaxDot = 194;
 constexpr uint16_t CacheEnable = 195;
 constexpr uint16_t CacheDisable = 196;
+constexpr uint16_t BlendOn = 197;  // set reprojection blend on|off
+constexpr uint16_t BlendOff = 198;
 
 // model N display walls [on|off]
 constexpr uint16_t DisplayWalls = 215;

@@ -148,4 +148,6 @@ void runReprojectionBlock(Engine& engine, velCliThread& line) {
     if (hasTokenText(line, tok::MinDot)) p.minDot = tokenFloat(line, tok::MinDot, 0);
     if (hasToken(line, tok::CacheEnable)) engine.depthMapCache = true;
     else if (hasToken(line, tok::CacheDisable)) engine.depthMapCache = false;
+    if (hasToken(line, tok::BlendOn)) p.blend = true;
+    else if (hasToken(line, tok::BlendOff)) p.blend = false;
 }

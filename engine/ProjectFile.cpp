@@ -1,5 +1,5 @@
 // Saving a project: a script whose lines rebuild the models, their saved points and
-// display modes, the camera and the views when it is run.
+// display modes, the blending of photographs, the camera and the views when it is run.
 #include <cstdio>
 #include <string>
 
@@ -127,6 +127,7 @@ bool Engine::saveProject(const char* path, bool* incomplete) {
         leftOut += writeModel(f, static_cast<int>(i), *models[i]);
     if (!models.empty() && models[0]->nvm)
         std::fprintf(f, "model 0 nvm load 0 from %s\r\n", models[0]->nvm->path.c_str());
+    std::fprintf(f, "set reprojection blend %s\r\n", reprojection.blend ? "on" : "off");
     writeViews(f, *renderer);
     if (!file.commit()) return reportUnwritten(path, file);
     if (leftOut == 0) return true;

@@ -137,6 +137,10 @@ wxMenu* buildNvmMenu() {
     auto* hide = new wxMenu;
     appendItems(hide, kHideItems);
     nvm->AppendSubMenu(hide, "Hide", "Hide various NVM features");
+    nvm->AppendSeparator();
+    nvm->AppendCheckItem(IdBlendPhotos, "Blend photographs",
+                         "Colour each vertex from every photograph that shows it, exposures "
+                         "evened out (camera *)");
     return nvm;
 }
 

@@ -20,6 +20,7 @@ enum MainMenuId {
     IdAutoDetail = 61,
     IdUndo = 62,
     IdRedo = 63,
+    IdBlendPhotos = 64,
 };
 
 // The command text of a command-menu item (ids 9 to 35, Undo, Redo), or null.

@@ -1,11 +1,25 @@
 #include "gui/wxVelmo_Console.h"
 
+#include <sstream>
+
 #include "engine/Engine.h"
 #include "gui/GuiPch.h"
+#include "gui/StatusEcho.h"
 
 namespace {
 enum ConsoleId { IdExec = 1, IdInput = 2, IdClear = 3 };
+
+// With --trace, what the console shows goes to standard error too, line by line.
+void traceOutput(const std::string& text) {
+    if (!traceEnabled()) return;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        traceLine("console: ", line.c_str());
+    }
 }
+}  // namespace
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxVelmo_Console, wxDialog)
@@ -58,6 +72,7 @@ std::string wxVelmo_Console::Run(const std::string& text) { return engine->runTe
 
 void wxVelmo_Console::AppendOutput(const std::string& text) {
     output->AppendText(wxString::FromUTF8(text.c_str()));
+    traceOutput(text);
 }
 
 void wxVelmo_Console::Execute() {

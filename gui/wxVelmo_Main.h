@@ -91,6 +91,8 @@ private:
     void OnCommandMenu(wxCommandEvent& event);
     void OnFitModels(wxCommandEvent& event);
     void OnAutoDetail(wxCommandEvent& event);
+    void OnBlendPhotos(wxCommandEvent& event);
+    void OnUpdateBlendPhotos(wxUpdateUIEvent& event);
     void OnStatusTimer(wxTimerEvent& event);
     void OnShow(wxShowEvent& event);
     void OnFocus(wxFocusEvent& event);

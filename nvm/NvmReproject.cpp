@@ -129,6 +129,17 @@ void finishCamera(velModel& model, NvmCamera& camera, const ReprojectCamera& vie
 
 unsigned storedSize(float size) { return size > 0 ? unsigned(std::lround(size)) : 0; }
 
+void finishBlend(const NvmData& nvm, velModel& model, ColourBlend& blend) {
+    const uint32_t coloured = blend.finish(model);
+    for (size_t k = 0; k < blend.cameras().size(); ++k) {
+        const NvmCamera& c = nvm.cameras[blend.cameras()[k]];
+        logLine(1, "Cam %d file %s exposure gain %.3f", int(c.index), c.fileName.c_str(),
+                double(blend.gains()[k]));
+    }
+    logLine(1, "Blended the colours of %u vertices from %zu photographs", coloured,
+            blend.cameras().size());
+}
+
 }  // namespace
 
 bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& params,
@@ -149,8 +160,9 @@ bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& pa
         return true;
     }
     // The photograph is needed. When its size is already known, it is decoded on a
-    // helper thread while this one draws the depth map; its log lines are kept and
-    // logged in the order of a single thread.
+    // helper thread while this one draws the depth map and settles which vertices it
+    // hides; the decoder's log lines are kept and logged in the order of a single
+    // thread.
     std::unique_ptr<uint8_t, FreeDeleter> pixels;
     TextureInfo info;
     unsigned triangles = 0;
@@ -162,6 +174,7 @@ bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& pa
             setThreadLogCapture(nullptr);
         });
         triangles = fillDepthMap(model, view, w, h, params, flags, work);
+        if (!(flags & NoMap)) settleVisibility(model, params, flags, work);
         decode.join();
         replayLog(decodeLog);
     } else {
@@ -178,11 +191,17 @@ bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& pa
 
 void reprojectAllCameras(NvmData& nvm, velModel& model, const ReprojectionParams& params,
                          unsigned flags, const char* depthFile, ReprojectWorkspace& work) {
+    const bool blend = params.blend && (flags & RecolorProjectable);
+    if (blend) work.blend.begin(model.vertexCount);
     const std::vector<unsigned> order = nvm.cameraOrder;
     for (unsigned i : order) {
         if (i >= nvm.cameras.size()) continue;
+        if (blend) work.blend.nextPhoto(i);
+        work.blending = blend;
         reprojectCamera(nvm, model, params, nvm.cameras[i], flags, depthFile, work);
+        work.blending = false;
     }
+    if (blend) finishBlend(nvm, model, work.blend);
     orderCameras(nvm, CameraOrdering::Seen, 0);
 }
 

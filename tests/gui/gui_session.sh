@@ -409,6 +409,13 @@ else
     wait_for 'NVM loaded' "$s4/trace.txt" 20 && pass "Open NVM loaded the reconstruction" \
         || fail "Open NVM: no 'NVM loaded' in the trace"
 fi
+# NVM > Blend photographs (the menu's last item) switches blending on.
+xdotool mousemove $((X + 108)) $((Y + 12)) click 1
+sleep 1
+xdotool key Up Return
+wait_for 'status: Blending photographs on' "$s4/trace.txt" 10 \
+    && pass "NVM > Blend photographs turned blending on" \
+    || fail "NVM > Blend photographs: last status '$(last_status "$s4")'"
 xdotool mousemove $((X + 20)) $((Y + 12)) click 1
 sleep 1
 xdotool mousemove $((X + 62)) $((Y + 163)) click 1
@@ -422,6 +429,12 @@ else
     xdotool key Return
     wait_for 'Loaded texture' "$s4/trace.txt" 20 && pass "camera 1 made active, its photograph uploaded" \
         || fail "set-active uploaded no photograph"
+    # A re-projection's summary is logged, and shows in the console too.
+    xdotool type --delay 30 'model 0 nvm camera 1 reproject summary'
+    xdotool key Return
+    wait_for '^console: Cam 1 file .* sees [0-9]* features$' "$s4/trace.txt" 20 \
+        && pass "console: the re-projection's summary shows" \
+        || fail "console: no 'Cam 1 ... sees N features' line"
     # Its Close button, at the bottom right (there is no window manager to close it).
     eval "$(xdotool getwindowgeometry --shell "$console" | sed 's/^/con_/')"
     xdotool mousemove $((con_X + con_WIDTH - 44)) $((con_Y + con_HEIGHT - 28)) click 1
