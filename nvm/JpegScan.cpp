@@ -21,9 +21,10 @@ inline int32_t clampCoef(int64_t v) {
 }
 
 // The s-bit magnitude category value of T.81 F.2.2.1: small codes are negative.
+// Written without a branch: the sign is as good as random.
 inline int extendSign(uint32_t bits, unsigned s) {
-    int negative = bits < (1u << (s - 1));
-    return int(bits) - (negative ? int((1u << s) - 1) : 0);
+    uint32_t negative = 0u - uint32_t(bits >> (s - 1) == 0);
+    return int(bits) - int(((1u << s) - 1) & negative);
 }
 
 }  // namespace
@@ -86,10 +87,8 @@ void JpegDecoder::refill() {
 bool JpegDecoder::paddingConsumed() const { return uint64_t(bitCount) < paddingBits; }
 
 int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
-    const JpegHuffEntry* dcTab = huff[c.dcTable];
-    const JpegHuffEntry* acTab = huff[2 + c.acTable];
-    const JpegHuffEntry* dcFast = huffFast[c.dcTable];
-    const JpegHuffEntry* acFast = huffFast[2 + c.acTable];
+    const JpegHuffTable& dcTab = huff[c.dcTable];
+    const JpegHuffTable& acTab = huff[2 + c.acTable];
     const JpegAcValue* acShort = acValues[c.acTable];
     const uint8_t* q = quant[c.quantTable];
     uint64_t buf = bitBuffer;
@@ -108,8 +107,7 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
     };
 
     ensure();
-    JpegHuffEntry e = dcFast[buf >> 55];
-    if (e.length == 0) e = dcTab[buf >> 48];
+    JpegHuffEntry e = dcTab.lookup(buf);
     if (e.length == 0) return sync(), jpegSyntaxError;
     buf <<= e.length;
     count -= e.length;
@@ -129,9 +127,7 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
     c.dcPredictor = pred;
     int32_t dc = clampCoef(int64_t(pred) * q[0]);
 
-    // Natural positions written, so that only they need clearing afterwards.
-    uint8_t written[63];
-    unsigned writtenCount = 0;
+    unsigned acCount = 0;
     for (unsigned k = 1; k < 64;) {
         ensure();
         JpegAcValue f = acShort[buf >> (64 - kAcValueBits)];
@@ -142,12 +138,11 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
             count -= f.length;
             unsigned pos = kZigZag[k];
             block[pos] = clampCoef(int32_t(f.value) * q[k]);
-            written[writtenCount++] = uint8_t(pos);
+            ++acCount;
             ++k;
             continue;
         }
-        e = acFast[buf >> 55];
-        if (e.length == 0) e = acTab[buf >> 48];
+        e = acTab.lookup(buf);
         if (e.length == 0) return sync(), jpegSyntaxError;
         unsigned run = e.symbol >> 4, size = e.symbol & 15;
         if (size == 0) {
@@ -168,12 +163,12 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
         count -= e.length + size;
         unsigned pos = kZigZag[k];
         block[pos] = clampCoef(int64_t(v) * q[k]);
-        written[writtenCount++] = uint8_t(pos);
+        ++acCount;
         ++k;
     }
     sync();
 
-    if (writtenCount == 0) {
+    if (acCount == 0) {
         // What the transform gives for a lone DC term, without running it.
         int v = ((dc + 4) >> 3) + 128;
         uint8_t fill = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
@@ -182,7 +177,9 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
     }
     block[0] = dc;
     jpegIdct8x8(block, out, stride);
-    for (unsigned i = 0; i < writtenCount; ++i) block[written[i]] = 0;
+    // A fixed clear of the whole block costs less than a loop over what was written,
+    // whose end no predictor guesses.
+    std::memset(block, 0, sizeof block);
     return jpegOk;
 }
 

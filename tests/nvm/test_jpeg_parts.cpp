@@ -1,11 +1,13 @@
 // The decoder's arithmetic pieces checked against what they approximate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "nvm/JpegColor.h"
+#include "nvm/JpegDecoder.h"
 #include "nvm/JpegIdct.h"
 #include "nvm/JpegResample.h"
 
@@ -112,4 +114,45 @@ TEST(JpegColor, ConvertsFullRangeYCbCr) {
         EXPECT_EQ(rgb[1], c.g) << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
         EXPECT_EQ(rgb[2], c.b) << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
     }
+}
+
+TEST(JpegHuffman, FindsEveryCodeOfEveryLength) {
+    // Tables with codes of every length (short ones take the direct look-up, long ones
+    // the canonical walk), random tables, and codes past the last one.
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 200; ++trial) {
+        uint8_t counts[16] = {};
+        uint32_t room = 1;  // free codes at the current length
+        for (int len = 1; len <= 16; ++len) {
+            room *= 2;
+            uint32_t limit = std::min<uint32_t>(room, trial == 0 ? (len < 16 ? 1 : 2) : 40);
+            counts[len - 1] = uint8_t(trial == 0 ? limit : rng() % (limit + 1));
+            room -= counts[len - 1];
+        }
+        std::vector<uint8_t> symbols;
+        for (uint8_t n : counts)
+            for (uint8_t k = 0; k < n; ++k) symbols.push_back(uint8_t(rng()));
+        if (symbols.size() > 256) continue;
+        JpegHuffTable table;
+        ASSERT_TRUE(table.build(counts, symbols.data()));
+        uint32_t code = 0;
+        size_t s = 0;
+        for (unsigned len = 1; len <= 16; ++len, code <<= 1)
+            for (unsigned k = 0; k < counts[len - 1]; ++k, ++code, ++s) {
+                uint64_t tail = (uint64_t(rng()) << 32 | rng()) >> len;
+                JpegHuffEntry e = table.lookup(uint64_t(code) << (64 - len) | tail);
+                ASSERT_EQ(e.length, len) << "trial " << trial << " code " << code;
+                ASSERT_EQ(e.symbol, symbols[s]);
+            }
+        // code is now the first unused 17-bit pattern: every 16-bit word from there on
+        // is no code.
+        if (room > 0) {
+            EXPECT_EQ(table.lookup(uint64_t(code >> 1) << 48).length, 0);
+            EXPECT_EQ(table.lookup(~uint64_t(0)).length, 0);
+        }
+    }
+    const uint8_t tooMany[16] = {3};
+    const uint8_t symbols[3] = {1, 2, 3};
+    JpegHuffTable table;
+    EXPECT_FALSE(table.build(tooMany, symbols));
 }
