@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "nvm/JpegColor.h"
 #include "nvm/JpegDecoder.h"
 #include "nvm/JpegIdct.h"
 #include "nvm/JpegResample.h"
+#include "nvm/JpegSimd.h"
 
 namespace {
 
@@ -155,4 +157,81 @@ TEST(JpegHuffman, FindsEveryCodeOfEveryLength) {
     const uint8_t symbols[3] = {1, 2, 3};
     JpegHuffTable table;
     EXPECT_FALSE(table.build(tooMany, symbols));
+}
+
+namespace {
+
+// What f returns with the vector kernels and with the portable ones must be the same
+// bytes; false where the processor has no vector kernels.
+template <typename F>
+bool samePaths(F f, const std::string& what) {
+    bool was = jpegAvx2Enabled();
+    if (!jpegEnableAvx2(true)) return false;
+    std::vector<uint8_t> vector = f();
+    jpegEnableAvx2(false);
+    std::vector<uint8_t> portable = f();
+    jpegEnableAvx2(was);
+    size_t i = 0;
+    while (i < vector.size() && i < portable.size() && vector[i] == portable[i]) ++i;
+    EXPECT_EQ(vector.size(), portable.size()) << what;
+    EXPECT_EQ(i, vector.size()) << what << ": first difference at byte " << i;
+    return true;
+}
+
+}  // namespace
+
+TEST(JpegKernels, VectorAndPortablePathsGiveTheSameBytes) {
+    // Colour: every Y, Cb, Cr triple, in rows of 256 and of other lengths (tails).
+    for (unsigned y = 0; y < 256; ++y) {
+        auto colour = [y] {
+            std::vector<uint8_t> out, ys(256, uint8_t(y)), cbs(256), crs(256), rgb(256 * 3),
+                rgba(256 * 4);
+            for (unsigned i = 0; i < 256; ++i) crs[i] = uint8_t(i);
+            for (unsigned cb = 0; cb < 256; ++cb) {
+                std::fill(cbs.begin(), cbs.end(), uint8_t(cb));
+                unsigned width = cb < 200 ? 256 : 1 + (y * 7 + cb) % 256;
+                jpegYccToRgbRow(ys.data(), cbs.data(), crs.data(), width, rgb.data());
+                jpegYccToRgbaRow(ys.data(), cbs.data(), crs.data(), width, 7, rgba.data());
+                out.insert(out.end(), rgb.begin(), rgb.begin() + 3 * width);
+                out.insert(out.end(), rgba.begin(), rgba.begin() + 4 * width);
+            }
+            return out;
+        };
+        if (!samePaths(colour, "colour, Y " + std::to_string(y)))
+            GTEST_SKIP() << "no vector kernels on this processor";
+    }
+    // Enlargement: random samples, extremes among them, planes of many sizes.
+    samePaths(
+        [] {
+            std::mt19937 rng(9);
+            std::vector<uint8_t> out;
+            for (unsigned n = 3; n < 80; ++n) {
+                std::vector<uint8_t> src(n * n);
+                for (uint8_t& v : src) v = uint8_t(rng() % 4 == 0 ? (rng() & 1) * 255 : rng());
+                std::vector<uint8_t> across(n * 2 * n), down(2 * n * n);
+                jpegDoubleAcross(src.data(), n, n, n, across.data(), 2 * n, 2 * n - n % 2);
+                jpegDoubleDown(src.data(), n, n, n, down.data(), n, 2 * n - n % 2);
+                out.insert(out.end(), across.begin(), across.end());
+                out.insert(out.end(), down.begin(), down.end());
+            }
+            return out;
+        },
+        "enlargement");
+    // Transform: sparse, dense, and magnitudes past the 32-bit limits.
+    samePaths(
+        [] {
+            std::mt19937 rng(3);
+            std::vector<uint8_t> out;
+            for (int trial = 0; trial < 3000; ++trial) {
+                int32_t coef[64] = {};
+                int spread = trial % 3 == 0 ? 60 : (trial % 3 == 1 ? 2000 : 2 * kJpegCoefLimit);
+                for (int i = 0; i < 1 + trial % 64; ++i)
+                    coef[rng() % 64] = int32_t(rng() % uint32_t(spread + 1)) - spread / 2;
+                uint8_t block[8 * 9];
+                jpegIdct8x8(coef, block, 9);
+                out.insert(out.end(), block, block + sizeof block);
+            }
+            return out;
+        },
+        "transform");
 }
