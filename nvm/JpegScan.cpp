@@ -97,16 +97,21 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
         bitBuffer = buf;
         bitCount = count;
     };
-    auto ensure = [&] {
-        if (count < 32) {
+    // Refills are rare when only what the next step reads is asked for: 31 bits for a
+    // code with its magnitude bits, kAcValueBits for the short look-up, which decodes
+    // most coefficients. Their moment is past predicting, so fewer refills are fewer
+    // mispredicted branches.
+    auto ensure = [&](int bits) {
+        if (count < bits) {
             sync();
             refill();
             buf = bitBuffer;
             count = bitCount;
         }
     };
+    constexpr int kLongStep = 31;
 
-    ensure();
+    ensure(kLongStep);
     JpegHuffEntry e = dcTab.lookup(buf);
     if (e.length == 0) return sync(), jpegSyntaxError;
     buf <<= e.length;
@@ -129,7 +134,7 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
 
     unsigned acCount = 0;
     for (unsigned k = 1; k < 64;) {
-        ensure();
+        ensure(kAcValueBits);
         JpegAcValue f = acShort[buf >> (64 - kAcValueBits)];
         if (f.length) {
             k += f.run;
@@ -142,6 +147,7 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
             ++k;
             continue;
         }
+        ensure(kLongStep);
         e = acTab.lookup(buf);
         if (e.length == 0) return sync(), jpegSyntaxError;
         unsigned run = e.symbol >> 4, size = e.symbol & 15;
