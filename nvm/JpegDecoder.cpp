@@ -220,8 +220,11 @@ void JpegDecoder::buildAcValues(unsigned table) {
         unsigned run = e.symbol >> 4, size = e.symbol & 15;
         JpegAcValue& out = acValues[table][i];
         out = JpegAcValue{0, 0, 0};
-        // End of block, zero runs and codes whose magnitude does not fit stay on the
-        // long way.
+        if (e.length != 0 && e.symbol == 0) {
+            out = JpegAcValue{0, JpegAcValue::kEndOfBlock, e.length};
+            continue;
+        }
+        // Zero runs and codes whose magnitude does not fit stay on the long way.
         if (e.length == 0 || size == 0 || e.length + size > kBits) continue;
         unsigned bits = (i >> (kBits - e.length - size)) & ((1u << size) - 1);
         int negative = bits < (1u << (size - 1));

@@ -51,11 +51,13 @@ struct JpegHuffTable {
 };
 
 // A short AC code together with its magnitude bits: the coefficient it gives, the
-// zero run before it and the bits both take (0 = not short enough, decode the long way).
+// zero run before it and the bits both take (0 = not short enough, decode the long way);
+// or a short end-of-block code.
 struct JpegAcValue {
     int16_t value;
-    uint8_t run;
+    uint8_t run;  // kEndOfBlock: the end-of-block code, no coefficient
     uint8_t length;
+    static constexpr uint8_t kEndOfBlock = 64;
 };
 
 struct JpegComponent {

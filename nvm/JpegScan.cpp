@@ -137,10 +137,14 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
         ensure(kAcValueBits);
         JpegAcValue f = acShort[buf >> (64 - kAcValueBits)];
         if (f.length) {
-            k += f.run;
-            if (k > 63) return sync(), jpegSyntaxError;
             buf <<= f.length;
             count -= f.length;
+            k += f.run;
+            if (k > 63) {
+                // The block's end is the one branch here no predictor guesses.
+                if (f.run == JpegAcValue::kEndOfBlock) break;
+                return sync(), jpegSyntaxError;
+            }
             unsigned pos = kZigZag[k];
             block[pos] = clampCoef(int32_t(f.value) * q[k]);
             ++acCount;
