@@ -1,5 +1,7 @@
 #include "render/velRenderer_AncientGL.h"
 
+#include <string>
+
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
 #include "model/velModel.h"
@@ -26,6 +28,15 @@ constexpr Quadrant kQuadrants[] = {
 
 SceneCamera sceneCamera(const velRenderer& r) { return {r.x, r.y, r.z, r.yaw, r.pitch}; }
 
+// Mesa's renderers that run on the processor.
+bool softwareGl(const char* device) {
+    if (device == nullptr) return true;
+    const std::string name = device;
+    return name.find("llvmpipe") != std::string::npos ||
+           name.find("softpipe") != std::string::npos ||
+           name.find("Software Rasterizer") != std::string::npos;
+}
+
 // The light that reaches lit models from everywhere.
 constexpr float kSceneAmbient = 0.25f;
 
@@ -39,8 +50,11 @@ bool velRenderer_AncientGL::initGL() {
         logError("OpenGL initialization failed: no current context");
         return false;
     }
-    logLine(2, "OpenGL %s on %s", reinterpret_cast<const char*>(version),
-            reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    const char* device = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    logLine(2, "OpenGL %s on %s", reinterpret_cast<const char*>(version), device);
+    // A graphics card draws the lists' points faster than any processor could.
+    splatPoints = softwareGl(device);
+    logLine(2, "Point clouds drawn by %s", splatPoints ? "the processor" : "the GL");
     GLuint texture = 0;
     glGenTextures(1, &texture);
     cameraTexture = texture;

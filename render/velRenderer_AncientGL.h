@@ -52,8 +52,9 @@ public:
     // Lists (or decimation masks) made during the last frame: such a frame's time says
     // little about drawing.
     unsigned listsCompiledInFrame = 0;
-    // Point clouds drawn on the processor (the default); off, the GL draws them from the
-    // display lists, as benches and tests compare. Takes effect at the next frame.
+    // Point clouds drawn on the processor; off, the GL draws them from the display lists.
+    // initGL sets it for a software GL only (a graphics card draws lists faster); benches
+    // and tests switch it to compare. Takes effect at the next frame.
     bool splatPoints = true;
 
     float aspect = 0.75f;
