@@ -7,6 +7,7 @@
 
 #include "cli/TokenIds.h"
 #include "cli/velCliThread.h"
+#include "engine/CameraStatus.h"
 #include "engine/Engine.h"
 #include "engine/ExecutorBlocks.h"
 #include "engine/MessageLog.h"
@@ -115,7 +116,11 @@ bool runCamera(Engine& engine, velCliThread& line, NvmData& nvm) {
                            hasToken(line, tok::AllCameras) ? nullptr : camera);
     if (runDiag(line, nvm, *camera)) return true;
     if (hasToken(line, tok::SetActive)) setActiveCamera(nvm, *camera);
-    if (hasToken(line, tok::See)) seeCamera(nvm, *camera, *engine.renderer);
+    if (hasToken(line, tok::See)) {
+        seeCamera(nvm, *camera, *engine.renderer);
+        // The scene camera moved: the status line shows where to, as for every move.
+        setCameraStatus(engine);
+    }
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/TreeImages.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "engine/Engine.h"
 #include "engine/TreeCommands.h"
@@ -32,6 +33,23 @@ std::string imageLabel(const NvmCamera& camera) {
 bool treeCameraCurrent(const Engine& engine, int index, const std::string& fileName) {
     const NvmCamera* camera = cameraAt(engine, index);
     return camera && camera->fileName == fileName;
+}
+
+TreeActiveImage treeActiveImage(const Engine& engine) {
+    TreeActiveImage active;
+    const NvmData* nvm = modelZeroNvm(engine);
+    active.reconstruction = nvm;
+    if (!nvm || !nvm->ownsCamera(nvm->activeCameraPtr)) return active;
+    active.index = static_cast<int>(nvm->activeCameraPtr->index);
+    active.fileName = nvm->activeCameraPtr->fileName;
+    return active;
+}
+
+bool TreeImageFollower::changed(const Engine& engine) {
+    TreeActiveImage now = treeActiveImage(engine);
+    if (now == active_) return false;
+    active_ = std::move(now);
+    return true;
 }
 
 void describeTreeCamera(Engine& engine, int index) {

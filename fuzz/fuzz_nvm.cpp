@@ -1,7 +1,10 @@
 // NVM reader on arbitrary bytes, read as reconstruction 0 and 1 and as a model. A
 // refusal must come with a message and keep nothing; a success must hold consistent
 // indices: every measurement names a real camera and point, camProjs lists each
-// measurement once in its camera's slice, and every number is finite.
+// measurement once in its camera's slice, and every number is finite. Rotations come
+// from normalised quaternions, so their rows are unit vectors; a centre-relative file
+// moved the measurements of exactly the cameras whose size is known. The same bytes
+// also go through the photograph probe, from memory and from the file, which agree.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 
 #include "engine/MessageLog.h"
 #include "model/velModel.h"
+#include "nvm/JpegHeaderProbe.h"
 #include "nvm/NvmData.h"
 #include "nvm/NvmModelReader.h"
 #include "render/NullRenderer.h"
@@ -38,7 +42,15 @@ void checkLoaded(const NvmData& nvm) {
             listed[m] = 1;
         }
         for (float v : c.rotation) require(std::isfinite(v));
+        for (int r = 0; r < 3; ++r) {
+            const float* R = c.rotation;
+            const double n =
+                double(R[r]) * R[r] + double(R[4 + r]) * R[4 + r] + double(R[8 + r]) * R[8 + r];
+            require(std::fabs(n - 1) < 1e-4);
+        }
         require(std::isfinite(c.focal) && std::isfinite(c.centre[0]));
+        const bool sized = c.width > 0 && c.height > 0;
+        require(c.measuredFromCentre == (nvm.centreRelative && !sized));
     }
     for (const NvmMeasurement& m : nvm.measurements) {
         require(m.point >= 0 && uint32_t(m.point) < nvm.pointCount);
@@ -67,6 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!path[0]) std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
     require(fd >= 0 && ftruncate(fd, 0) == 0);
     require(pwrite(fd, data, size, 0) == ssize_t(size));
+    JpegFrameSize fromBytes, fromFile;
+    const bool probed = probeJpegSize(data, size, fromBytes);
+    require(probed == probeJpegSize(path, fromFile));
+    require(!probed || (fromBytes.width > 0 && fromBytes.height > 0 &&
+                        fromBytes.width == fromFile.width && fromBytes.height == fromFile.height));
     for (int index : {0, 1}) {
         resetLog();
         NvmData nvm(nullptr, &renderer);

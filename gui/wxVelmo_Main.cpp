@@ -155,7 +155,9 @@ void wxVelmo_Main::ResyncTree() {
 std::string wxVelmo_Main::RunText(const char* text) { return engine->runText(text); }
 
 void wxVelmo_Main::OnStatusTimer(wxTimerEvent&) {
-    if (repaintingOnly || !engine->statusChanged) return;
+    if (repaintingOnly) return;
+    tree->FollowActiveCamera();
+    if (!engine->statusChanged) return;
     engine->statusChanged = false;
     // statusText is a fixed buffer: never read past it even if a writer left no zero.
     const std::string text(engine->statusText,

@@ -7,6 +7,7 @@
 #include "engine/SceneLoad.h"
 #include "gui/AskPath.h"
 #include "gui/GuiPch.h"
+#include "gui/StatusEcho.h"
 #include "gui/wxVelmo_Console.h"
 #include "gui/wxVelmo_EditDialogs.h"
 #include "model/OffWriter.h"
@@ -123,7 +124,37 @@ void wxVelmo_Tree::DescribeItem(const TreeItemRef& item) {
 }
 
 void wxVelmo_Tree::OnSelChanging(wxTreeEvent& event) {
-    if (const wxVelmo_ItemData* data = Data(event.GetItem())) DescribeItem(*data);
+    const wxVelmo_ItemData* data = Data(event.GetItem());
+    if (!data) return;
+    if (following_) currentItem = *data;
+    else DescribeItem(*data);
+}
+
+wxTreeItemId wxVelmo_Tree::FindImageItem(const TreeActiveImage& active) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = GetFirstChild(imagesItem, cookie); item.IsOk();
+         item = GetNextChild(imagesItem, cookie)) {
+        const wxVelmo_ItemData* data = Data(item);
+        if (data && data->index == active.index && data->cameraName == active.fileName) return item;
+    }
+    return wxTreeItemId();
+}
+
+void wxVelmo_Tree::FollowActiveCamera() {
+    if (!follower_.changed(*engine) || follower_.active().index < 0) return;
+    wxTreeItemId item = FindImageItem(follower_.active());
+    if (!item.IsOk()) {
+        ResyncImages();
+        item = FindImageItem(follower_.active());
+    }
+    if (!item.IsOk()) return;
+    if (item != GetSelection()) {
+        following_ = true;
+        SelectItem(item);
+        EnsureVisible(item);
+        following_ = false;
+    }
+    traceLine("tree: ", ("highlights " + follower_.active().fileName).c_str());
 }
 
 void wxVelmo_Tree::OnActivated(wxTreeEvent& event) {

@@ -7,6 +7,7 @@
 #include <wx/treectrl.h>
 
 #include "engine/TreeCommands.h"
+#include "engine/TreeImages.h"
 
 class Engine;
 
@@ -34,8 +35,17 @@ public:
     void DescribeItem(const TreeItemRef& item);
     // A context-menu command on currentItem, as if chosen from its menu.
     void RunMenuCommand(int id);
+    // Highlights the image item of model 0's active camera when that changed since the
+    // last call (resyncing the Images branch when it has no such item yet). The status
+    // line is left alone: it shows the scene camera. Called once per status tick.
+    void FollowActiveCamera();
 
 private:
+    wxTreeItemId FindImageItem(const TreeActiveImage& active);
+
+    TreeImageFollower follower_;
+    bool following_ = false;  // the selection changes because the active camera did
+
     void EnsureChildren(const wxTreeItemId& parent, size_t count, int kind);
     void ResyncPoints(const wxTreeItemId& modelItem, int index);
     wxVelmo_ItemData* Data(const wxTreeItemId& item) const;

@@ -1,5 +1,6 @@
 #include "nvm/CameraMatrices.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "nvm/NvmData.h"
@@ -32,6 +33,15 @@ bool invertByCofactors(const float m[16], float out[16]) {
     // The inverse is the transposed cofactor matrix over the determinant.
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) out[4 * c + r] = cofactor[4 * r + c] / det;
+    return true;
+}
+
+bool normaliseQuaternion(float q[4]) {
+    double squares = 0;
+    for (int i = 0; i < 4; ++i) squares += double(q[i]) * double(q[i]);
+    if (!(squares > 0) || !std::isfinite(squares)) return false;
+    const double length = std::sqrt(squares);
+    for (int i = 0; i < 4; ++i) q[i] = static_cast<float>(double(q[i]) / length);
     return true;
 }
 

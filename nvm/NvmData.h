@@ -23,9 +23,12 @@ struct NvmData;
 
 struct NvmCamera {
     NvmData* owner = nullptr;
-    unsigned index = 0;           // position in the file
-    std::string fileName;         // image file name token of the camera line
-    float width = 0, height = 0;  // image size; 0 until the photograph was decoded once
+    unsigned index = 0;     // position in the file
+    std::string fileName;   // image file name token of the camera line
+    std::string photoPath;  // where its photograph was found at load; "" if nowhere
+    // Image size: from the photograph's frame header at load when it was found, else 0
+    // until the photograph was decoded once.
+    float width = 0, height = 0;
     TextureInfo textureInfo;      // sizes of the last decode
     float centre[3] = {0, 0, 0};  // camera centre C, model coordinates
     float focal = 0;              // pixels
@@ -43,6 +46,9 @@ struct NvmCamera {
     unsigned projCount = 0;
     int seenCount = 0;          // features or vertices seen in the last search
     unsigned currentMatch = 0;  // highlighted position within the slice
+    // Its measurements are still relative to the image centre, as the file has them:
+    // they move to the top-left convention when the image size becomes known.
+    bool measuredFromCentre = false;
 };
 
 struct NvmPoint {
@@ -56,7 +62,9 @@ struct NvmPoint {
 struct NvmMeasurement {
     int32_t point = 0;
     int32_t camera = 0;
-    float x = 0, y = 0;  // pixels from the image's top-left corner
+    // Pixels from the image's top-left corner; relative to the image centre while its
+    // camera's measuredFromCentre is set.
+    float x = 0, y = 0;
 };
 
 // A flat array of fixed-size records grown in place with realloc, so that a large
@@ -130,8 +138,9 @@ struct NvmData {
     NvmData(const NvmData&) = delete;
     NvmData& operator=(const NvmData&) = delete;
 
-    // The camera's photograph as RGBA (see loadJpegImage), from `directory` + "/" +
-    // fileName. On success sets the camera's width, height and textureInfo and fills
+    // The camera's photograph as RGBA (see loadJpegImage), from where load found it, or
+    // looked up again (nvm/PhotoLookup.h) when it was not found then. On success sets
+    // the camera's width, height (see learnPhotographSize) and textureInfo and fills
     // info; null on failure (logged). The caller frees the buffer with std::free.
     uint8_t* loadImage(NvmCamera& camera, TextureInfo& info, bool padToPowerOfTwo);
     // The same into workspace's texels (see ImageWorkspace::load), which the caller
@@ -141,7 +150,10 @@ struct NvmData {
     // Whether camera points into this reconstruction's cameras.
     bool ownsCamera(const NvmCamera* camera) const;
 
-    std::string path;       // the NVM file as given to the load command
+    std::string path;  // the NVM file as given to the load command
+    // The file measured from the image centre (any measurement below -0.5 px), as
+    // VisualSFM writes; otherwise from the top-left corner, as COLMAP and OpenSfM do.
+    bool centreRelative = false;
     std::string directory;  // path up to its last separator, "." without one
     unsigned count = 0;     // cameras
     unsigned pointCount = 0;
@@ -169,6 +181,14 @@ bool loadNvm(NvmData& nvm, const char* path, int modelIndex);
 
 // Discards and empties the reconstruction's contents (as a failed load leaves it).
 void clearNvm(NvmData& nvm);
+
+// Looks up every camera's photograph (see nvm/PhotoLookup.h) and reads its size from
+// the frame header; loadNvm does this after reading the file.
+void findPhotographs(NvmData& nvm);
+
+// Records the camera's image size; the first time, measurements that are still relative
+// to the image centre move by half the size to the top-left convention.
+void learnPhotographSize(NvmCamera& camera, unsigned width, unsigned height);
 
 inline bool NvmData::ownsCamera(const NvmCamera* camera) const {
     return camera && !cameras.empty() && camera >= cameras.data() &&

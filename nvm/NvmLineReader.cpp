@@ -4,16 +4,29 @@
 #include <cerrno>
 #include <cstring>
 
-NvmLineReader::NvmLineReader(int fd) : fd_(fd), buffer_(new char[kBuffer]) {}
+NvmLineReader::NvmLineReader(int fd) : fd_(fd), buffer_(new char[kInitialBuffer]) {}
 
-// Moves the unread rest to the front and reads more after it. False at end or error.
+// Doubles the buffer, keeping the unread rest; only a line that fills the whole buffer
+// asks for it, so the buffer never exceeds twice the longest line (and the file).
+void NvmLineReader::grow() {
+    std::unique_ptr<char[]> bigger(new char[capacity_ * 2]);
+    std::memcpy(bigger.get(), buffer_.get() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+    buffer_ = std::move(bigger);
+    capacity_ *= 2;
+}
+
+// Moves the unread rest to the front (or grows the buffer when the rest fills it) and
+// reads more after it. False at end or error.
 bool NvmLineReader::fill() {
     if (eof_) return false;
+    if (start_ == 0 && end_ == capacity_) grow();
     std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
     end_ -= start_;
     start_ = 0;
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.get() + end_, kBuffer - end_);
+        const ssize_t got = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
         if (got > 0) {
             end_ += static_cast<size_t>(got);
             return true;
@@ -29,7 +42,6 @@ LineStatus NvmLineReader::cut(const char* begin, const char* stop, std::string_v
     size_t length = static_cast<size_t>(stop - begin);
     if (length > 0 && begin[length - 1] == '\r') --length;
     ++lines_;
-    if (length > kMaxLine) return LineStatus::TooLong;
     if (std::memchr(begin, '\r', length)) return LineStatus::LoneReturn;
     if (std::memchr(begin, '\0', length)) return LineStatus::NulByte;
     line = std::string_view(begin, length);
@@ -37,21 +49,15 @@ LineStatus NvmLineReader::cut(const char* begin, const char* stop, std::string_v
 }
 
 LineStatus NvmLineReader::next(std::string_view& line) {
-    size_t searched = start_;
+    // Offset from start_ up to which the unread rest has no line feed.
+    size_t searched = 0;
     for (;;) {
-        const char* base = buffer_.get();
-        const void* lf = std::memchr(base + searched, '\n', end_ - searched);
+        const char* base = buffer_.get() + start_;
+        const void* lf = std::memchr(base + searched, '\n', end_ - start_ - searched);
         if (lf) {
             const char* newline = static_cast<const char*>(lf);
-            const char* begin = base + start_;
-            start_ = static_cast<size_t>(newline - base) + 1;
-            return cut(begin, newline, line);
-        }
-        if (end_ - start_ > kMaxLine + 1) {
-            // Report the lone carriage return rather than the length it causes.
-            ++lines_;
-            const bool cr = std::memchr(base + start_, '\r', kMaxLine + 1) != nullptr;
-            return cr ? LineStatus::LoneReturn : LineStatus::TooLong;
+            start_ = static_cast<size_t>(newline - buffer_.get()) + 1;
+            return cut(base, newline, line);
         }
         searched = end_ - start_;
         if (!fill()) {
@@ -61,6 +67,5 @@ LineStatus NvmLineReader::next(std::string_view& line) {
             start_ = end_;
             return cut(begin, buffer_.get() + end_, line);
         }
-        searched += start_;
     }
 }

@@ -1,7 +1,10 @@
 // Reads one reconstruction of an NVM file: cameras, then sparse points with their
-// measurements, then indexes the measurements by camera. Any malformed data refuses the
-// whole file and leaves the NvmData empty. Limits: 8192 cameras and 10,000,000 points
-// per reconstruction, lines of 2047 characters, 2^31 - 1 measurements in all.
+// measurements, then indexes the measurements by camera and looks up the photographs.
+// Any malformed data refuses the whole file and leaves the NvmData empty. Limits: 8192
+// cameras (at least one) and 10,000,000 points (none is fine: camera-only exports still
+// show and re-project their photographs) per reconstruction, 2^31 - 1 measurements in
+// all; lines of any length. Quaternions are normalised (a zero one is refused), and a
+// file with a measurement below -0.5 px is measured from the image centre.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,15 +49,18 @@ struct CountCheck {
     const char* endOfFile;  // "Premature end of file while reading ... count"
     const char* bogus;      // "Bogus data past ... count"
     const char* suspicious;
-    uint64_t limit;
+    uint64_t least, limit;
 };
 
 constexpr CountCheck kCameraCount = {"Premature end of file while reading camera count",
-                                     "Bogus data past camera count", "Suspicious camera count",
+                                     "Bogus data past camera count", "Suspicious camera count", 1,
                                      kMaxCameras};
 constexpr CountCheck kPointCount = {"Premature end of file while reading point count",
-                                    "Bogus data past point count", "Suspicious point count",
+                                    "Bogus data past point count", "Suspicious point count", 0,
                                     kMaxPoints};
+
+// Measurements below this, in either coordinate, can only be relative to the centre.
+constexpr float kCentreRelativeBelow = -0.5f;
 
 class NvmFileReader {
 public:
@@ -93,7 +99,6 @@ private:
     bool lineFault(LineStatus status) {
         const int line = static_cast<int>(lines_.lineNumber());
         switch (status) {
-        case LineStatus::TooLong: return fail("Line longer than 2047 characters", line);
         case LineStatus::NulByte: return fail("NUL byte in line", line);
         case LineStatus::LoneReturn: return fail("Carriage return without line feed in line", line);
         case LineStatus::ReadError: return fail("Read error", std::strerror(lines_.readErrno()));
@@ -136,7 +141,7 @@ private:
         n = NvmFields::leadingCount(line, rest);
         // Trailing blanks are not data: some writers leave them after the count.
         if (!NvmFields::blankText(rest)) return fail(check.bogus, rest);
-        if (n == 0 || n > check.limit) return fail(check.suspicious, line);
+        if (n < check.least || n > check.limit) return fail(check.suspicious, line);
         return true;
     }
 
@@ -190,7 +195,7 @@ private:
         const bool numbers = fields.number(camera.focal) && fields.number(q[0]) &&
                              fields.number(q[1]) && fields.number(q[2]) && fields.number(q[3]) &&
                              position(fields, camera.centre);
-        if (!numbers) return false;
+        if (!numbers || !normaliseQuaternion(q)) return false;
         setCameraRotation(camera, q[0], q[1], q[2], q[3]);
         for (float v : camera.rotation)
             if (!std::isfinite(v)) return false;
@@ -264,6 +269,7 @@ private:
             return "Incomprehensible point data - camera index out of range";
         m.point = pointIndex;
         m.camera = static_cast<int32_t>(camera);
+        if (m.x < kCentreRelativeBelow || m.y < kCentreRelativeBelow) nvm_.centreRelative = true;
         nvm_.measurements.push_back(m);
         return nullptr;
     }
@@ -292,6 +298,7 @@ private:
         for (unsigned i = 0; i < cameras.size(); ++i) nvm_.cameraOrder[i] = i;
         nvm_.activeCamera = 0;
         nvm_.activeCameraPtr = nullptr;
+        for (NvmCamera& camera : cameras) camera.measuredFromCentre = nvm_.centreRelative;
     }
 
     NvmData& nvm_;
@@ -315,6 +322,7 @@ void clearNvm(NvmData& nvm) {
     nvm.cameraOrder.clear();
     nvm.cameraOrder.shrink_to_fit();
     nvm.count = nvm.pointCount = nvm.measurementCount = 0;
+    nvm.centreRelative = false;
     nvm.activeCamera = 0;
     nvm.activeCameraPtr = nullptr;
 }
@@ -339,6 +347,7 @@ bool loadNvm(NvmData& nvm, const char* path, int modelIndex) {
         clearNvm(nvm);
         return false;
     }
+    findPhotographs(nvm);
     logLine(1, "NVM loaded");
     return true;
 }

@@ -214,6 +214,10 @@ TEST_F(Browsing, SeePutsTheSceneCameraAtThePhotographsViewpoint) {
     EXPECT_FLOAT_EQ(mark.z, 3);  // two units ahead, model coordinates
     EXPECT_FLOAT_EQ(mark.x, 1);
     EXPECT_EQ(nvm().activeCamera, 2);
+    // The status line follows the scene camera, as after every move.
+    EXPECT_STREQ(
+        f.engine.statusText,
+        "Camera at 11.000000 2.000000 1.000000, looking towards 90.0\u00b0 pitch +0.0\u00b0");
 }
 
 TEST_F(Browsing, OverlayFlagsAndMatchStepping) {

@@ -91,13 +91,15 @@ TEST(ReprojectCommands, RecoloursWhatTheCameraSees) {
 TEST(ReprojectCommands, EveryCameraGoesOnPastUnusablePhotographs) {
     Photographed f;
     f.run("model 0 nvm camera * reproject gray-unprojectable summary");
-    for (const char* part :
-         {"missing.jpg", "Error while decoding JPEG", "no color found", "garbage.jpg"})
+    for (const char* part : {"missing.jpg", "Error while decoding JPEG", "garbage.jpg"})
         EXPECT_TRUE(f.loggedWith(part)) << part;
     EXPECT_TRUE(f.loggedWith("Cam 0 file cam.jpg sees 2 features"));
     EXPECT_TRUE(f.loggedWith("Cam 5 file big.jpg sees"));
     const NvmData& nvm = *f.model().nvm;
-    for (int bad = 1; bad <= 4; ++bad) EXPECT_EQ(nvm.cameras[bad].seenCount, 0) << bad;
+    for (int bad : {1, 4}) EXPECT_EQ(nvm.cameras[bad].seenCount, 0) << bad;
+    // The progressive and the grey photograph cannot be decoded, but their frame headers
+    // gave their size at load: greying needs no colours, so they take part.
+    for (int sized : {2, 3}) EXPECT_EQ(nvm.cameras[sized].seenCount, 2) << sized;
     // A photograph of another size than the one seen before is used at its own size.
     EXPECT_EQ(nvm.cameras[5].width, 400.0f);
     EXPECT_EQ(nvm.cameraOrder.size(), 6u);

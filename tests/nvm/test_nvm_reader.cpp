@@ -176,10 +176,64 @@ TEST_F(NvmReader, RotationFromQuaternionAndItsInverse) {
         }
 }
 
-TEST_F(NvmReader, ZeroQuaternionKeepsRAsItsInverse) {
-    ASSERT_EQ(loadText("h\n1\nz.jpg 1 0 0 0 0 0 0 0\n1\n0 0 0 0 0 0 0\n"), "");
-    const NvmCamera& c = nvm.cameras[0];
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(c.inverseRotation[i], c.rotation[i]);
+// Writers round their quaternions; one far from unit length would scale R. Each is
+// normalised, so R is a rotation: orthonormal rows, determinant 1.
+TEST_F(NvmReader, QuaternionsAreNormalised) {
+    ASSERT_EQ(loadText("h\n3\nid.jpg 1 2 0 0 0 0 0 0\n"
+                       "turn.jpg 1 0.5 0 0.5 0 0 0 0\n"
+                       "odd.jpg 1 3 -1 2 0.5 0 0 0\n"
+                       "0\n"),
+              "");
+    const NvmCamera& id = nvm.cameras[0];
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(id.rotation[i], i % 5 == 0 ? 1.0f : 0.0f);
+    EXPECT_NEAR(nvm.cameras[1].viewDir[0], -1, 1e-6);  // a quarter turn about y
+    for (const NvmCamera& c : nvm.cameras) {
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) {
+                float dot = 0;
+                for (int k = 0; k < 3; ++k) dot += at(c.rotation, a, k) * at(c.rotation, b, k);
+                EXPECT_NEAR(dot, a == b ? 1 : 0, 1e-6) << c.fileName;
+            }
+        const float det = at(c.rotation, 0, 0) * (at(c.rotation, 1, 1) * at(c.rotation, 2, 2) -
+                                                  at(c.rotation, 1, 2) * at(c.rotation, 2, 1)) -
+                          at(c.rotation, 0, 1) * (at(c.rotation, 1, 0) * at(c.rotation, 2, 2) -
+                                                  at(c.rotation, 1, 2) * at(c.rotation, 2, 0)) +
+                          at(c.rotation, 0, 2) * (at(c.rotation, 1, 0) * at(c.rotation, 2, 1) -
+                                                  at(c.rotation, 1, 1) * at(c.rotation, 2, 0));
+        EXPECT_NEAR(det, 1, 1e-6) << c.fileName;
+    }
+}
+
+// Camera-only exports (OpenSfM writes "0" points unless asked for them) load: the
+// photographs can still be browsed and re-projected. Zero cameras stay refused.
+TEST_F(NvmReader, ZeroPointsAreACameraOnlyReconstruction) {
+    ASSERT_EQ(loadText("NVM_V3\n\n2\nimages/a.jpg 3000 1 0 0 0 1 2 3 0 0\n"
+                       "images/b.jpg 3000 1 0 0 0 4 5 6 0 0\n0\n\n0\n\n0"),
+              "");
+    EXPECT_EQ(nvm.count, 2u);
+    EXPECT_EQ(nvm.pointCount, 0u);
+    EXPECT_EQ(nvm.measurementCount, 0u);
+    EXPECT_TRUE(nvm.camProjs.empty());
+    EXPECT_EQ(nvm.cameras[1].projCount, 0u);
+    EXPECT_EQ(nvm.cameraOrder, (std::vector<unsigned>{0, 1}));
+    EXPECT_FALSE(nvm.centreRelative);
+}
+
+// A point seen by many photographs makes a line far longer than any buffer size chosen
+// in advance (VisualSFM files of a few hundred cameras have lines of tens of kilobytes).
+TEST_F(NvmReader, LinesOfAnyLength) {
+    const int seen = 30000;  // about 600 kB: more than the reader's first buffer
+    std::string text = "NVM_V3\n2\na.jpg 1 1 0 0 0 0 0 0\nb.jpg 1 1 0 0 0 0 0 0\n2\n";
+    text += "1 2 3 4 5 6 " + std::to_string(seen);
+    for (int i = 0; i < seen; ++i)
+        text += " " + std::to_string(i % 2) + " " + std::to_string(i) + " 12.5 7.25";
+    text += "\n9 9 9 0 0 0 1 1 0 3 4\n";
+    ASSERT_EQ(loadText(text), "");
+    EXPECT_EQ(nvm.measurementCount, unsigned(seen) + 1);
+    EXPECT_EQ(nvm.points[0].measurementCount, seen);
+    EXPECT_EQ(nvm.cameras[0].projCount, unsigned(seen / 2));
+    EXPECT_FLOAT_EQ(nvm.measurements[seen - 1].y, 7.25f);
+    EXPECT_FLOAT_EQ(nvm.points[1].x, 9);
 }
 
 TEST_F(NvmReader, LaterReconstructionsAreReachedByIndex) {
@@ -221,7 +275,8 @@ TEST_F(NvmReader, RefusedFilesSayWhyAndKeepNothing) {
         {"NVM_V3\n1\nd.jpg 1 1 0 0 0 0 0 0x\n", "Incomprehensible camera data (0)"},
         {"NVM_V3\n1\nd.jpg nan 1 0 0 0 0 0 0\n", "Incomprehensible camera data (0)"},
         {"NVM_V3\n1\nd.jpg 1 1 0 0 0 1e39 0 0\n", "Incomprehensible camera data (0)"},
-        {"NVM_V3\n1\nd.jpg 1 1 1e30 0 0 0 0 0\n", "Incomprehensible camera data (0)"},
+        {"NVM_V3\n1\nd.jpg 1 0 0 0 0 0 0 0\n", "Incomprehensible camera data (0)"},
+        {"NVM_V3\n1\nd.jpg 1 0 0 0 -0 0 0 0\n", "Incomprehensible camera data (0)"},
         {"NVM_V3\n1\n" + cam, "Premature end of file while reading point count"},
         {"NVM_V3\n1\n" + cam + "1;\n", "Bogus data past point count (;)"},
         {"NVM_V3\n1\n" + cam + "10000001\n", "Suspicious point count (10000001)"},
@@ -243,7 +298,6 @@ TEST_F(NvmReader, RefusedFilesSayWhyAndKeepNothing) {
          "Incomprehensible point data - camera index out of range (0)"},
         {"NVM_V3\n1\n" + cam + "1\n" + pt + "1 0x100000000 0 1 1\n",
          "Incomprehensible point data - camera index out of range (0)"},
-        {"NVM_V3\n1\n" + std::string(2048, 'a') + "\n", "Line longer than 2047 characters (3)"},
         {"NVM_V3\r1\rc.jpg 1 1 0 0 0 0 0 0\r1\r0 0 0 0 0 0 0\r",
          "Carriage return without line feed in line (1)"},
         {"NVM_V3\n1\n" + std::string("c.jpg 1 1 0\0 0 0 0 0 0\n", 24), "NUL byte in line (3)"},
@@ -264,7 +318,7 @@ TEST_F(NvmReader, BlanksAndLineEndsAreNotData) {
               "");
     EXPECT_EQ(nvm.pointCount, 1u);
     EXPECT_FLOAT_EQ(nvm.measurements[0].y, -2);
-    EXPECT_EQ(loadText("NVM_V3\n1\n" + std::string(2047, 'a') + "\n"),
+    EXPECT_EQ(loadText("NVM_V3\n1\n" + std::string(5000, 'a') + "\n"),
               "Cannot load " + path + ": Incomprehensible camera data (0)");
 }
 
