@@ -14,6 +14,7 @@
 
 #include "engine/ReprojectionParams.h"
 #include "nvm/DepthMap.h"
+#include "nvm/ImageLoad.h"
 
 class velModel;
 
@@ -67,6 +68,9 @@ struct ReprojectWorkspace {
     DepthMap map;
     std::vector<ScreenVertex> projected;
     std::vector<uint8_t> depthImage;
+    // The photograph's file bytes, decoder planes and texels, kept for the next camera:
+    // fresh memory costs more than the decoding (ImageLoad.h). One thread at a time.
+    ImageWorkspace images;
 };
 
 // Model scale s: the length of the first column of the model's affineMatrix.
