@@ -1,5 +1,6 @@
 #include "nvm/JpegDecoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,7 +44,7 @@ int JpegDecoder::start(const uint8_t* bytes, size_t length) {
     mcuWidth = mcuHeight = 8;
     mcusAcross = mcusDown = 0;
     restartInterval = 0;
-    quantDefined = huffDefined = 0;
+    quantDefined = huffDefined = largeQuant = 0;
     bitBuffer = 0;
     bitCount = 0;
     dataEnded = badMarker = false;
@@ -242,6 +243,8 @@ int JpegDecoder::readQuantTables() {
         if (n < 65) return jpegSyntaxError;
         std::memcpy(quant[precisionIndex], p + 1, 64);
         quantDefined |= 1u << precisionIndex;
+        const bool large = *std::max_element(p + 1, p + 65) > 128;
+        largeQuant = (largeQuant & ~(1u << precisionIndex)) | unsigned(large) << precisionIndex;
         p += 65;
         n -= 65;
     }

@@ -129,6 +129,7 @@ struct JpegDecoder {
     unsigned restartInterval = 0;
     uint8_t quant[4][64] = {};  // file (zig-zag) order
     unsigned quantDefined = 0;  // bit per table
+    unsigned largeQuant = 0;    // bit per table holding a quantiser above 128
     unsigned huffDefined = 0;   // bit per lookup table (0 DC0, 1 DC1, 2 AC0, 3 AC1)
     uint8_t* rgb = nullptr;
 
@@ -180,6 +181,8 @@ private:
     int decodeScan();
     int decodeMcu(unsigned mx, unsigned my);
     int decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride);
+    template <bool kClampShort>
+    int decodeBlockAs(JpegComponent& c, uint8_t* out, unsigned stride);
     int checkRestart(unsigned n);
     void refill();
     bool paddingConsumed() const;

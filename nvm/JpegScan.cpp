@@ -86,7 +86,17 @@ void JpegDecoder::refill() {
 
 bool JpegDecoder::paddingConsumed() const { return uint64_t(bitCount) < paddingBits; }
 
+// A short code's value is below 512 in magnitude (its bits fit kAcValueBits), so with
+// quantisers of at most 128, as photographs have, its coefficient stays inside
+// kJpegCoefLimit and needs no clamp.
 int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
+    static_assert((1 << (kAcValueBits - 1)) * 128 <= kJpegCoefLimit);
+    if ((largeQuant >> c.quantTable & 1) != 0) return decodeBlockAs<true>(c, out, stride);
+    return decodeBlockAs<false>(c, out, stride);
+}
+
+template <bool kClampShort>
+int JpegDecoder::decodeBlockAs(JpegComponent& c, uint8_t* out, unsigned stride) {
     const JpegHuffTable& dcTab = huff[c.dcTable];
     const JpegHuffTable& acTab = huff[2 + c.acTable];
     const JpegAcValue* acShort = acValues[c.acTable];
@@ -146,7 +156,8 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
                 return sync(), jpegSyntaxError;
             }
             unsigned pos = kZigZag[k];
-            block[pos] = clampCoef(int32_t(f.value) * q[k]);
+            const int32_t v = int32_t(f.value) * q[k];
+            block[pos] = kClampShort ? clampCoef(v) : v;
             ++acCount;
             ++k;
             continue;
