@@ -141,6 +141,7 @@ TEST_F(JpegEncoderVariants, SamplingQualityRestartAndTables) {
         {"-sample 1x2 -quality 85", kDoubled},
         {"-sample 1x1 -quality 75", kFull},
         {"-sample 1x1 -quality 98", kFull},
+        {"-sample 1x1 -quality 5 -baseline", kFull},  // quantisers above 128
         {"-grayscale -quality 80", kFull},
         {"-sample 2x2 -optimize -quality 80", kDoubled},
         {"-sample 1x1 -optimize -quality 60", kFull},
