@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         if (session.thread.exitRequested) break;
         session.runLine(options.lines[i]);
         if (options.fit && !fitAfterScripts && i + 1 == options.fitAfterLines)
-            fitToModels(session.engine);
+            fitToModels(session.engine, FitHeading::Broadside);
     }
     unsigned missingScripts = 0;
     for (const std::string& script : options.scripts) {
@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
         if (isatty(STDIN_FILENO)) session.runConsole();
         else session.runStream(stdin);
     }
-    if (fitAfterScripts && !session.thread.exitRequested) fitToModels(session.engine);
+    if (fitAfterScripts && !session.thread.exitRequested)
+        fitToModels(session.engine, FitHeading::Broadside);
     const char* projectProblem = nullptr;
     bool incomplete = false;
     if (!options.saveProject.empty() &&

@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
+#include "model/SceneOrigin.h"
 #include "model/velModel.h"
 #include "render/velRenderer.h"
 
@@ -18,6 +19,10 @@ constexpr double kMaxPitch = 80.0 * kPi / 180.0;
 // The camera's greatest distance from the centre of models too large to be drawn whole
 // by the perspective view, as a share of its far plane.
 constexpr double kFarShare = 0.5;
+// A plan shape whose variance across its principal axis is more than this share of the
+// variance along it (a spread across of more than 0.8 of the spread along) has no main
+// axis to look across.
+constexpr double kRoundShape = 0.64;
 
 struct Box {
     double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
@@ -25,26 +30,68 @@ struct Box {
     bool empty() const { return !(lo[0] <= hi[0]); }
 };
 
-void addModel(Box& box, const velModel& m) {
+// Plan positions (world x and z), summed about the first one so that the moments of
+// points far from the origin keep their digits.
+struct PlanSpread {
+    double x0 = 0, z0 = 0, n = 0, sx = 0, sz = 0, sxx = 0, szz = 0, sxz = 0;
+
+    void add(double x, double z) {
+        if (n == 0) x0 = x, z0 = z;
+        x -= x0;
+        z -= z0;
+        n += 1;
+        sx += x, sz += z;
+        sxx += x * x, szz += z * z, sxz += x * z;
+    }
+
+    // The angle of the principal axis in the x-z plane (radians from +x towards +z), or
+    // NaN when the spread across it is more than kRoundShape of the spread along it.
+    double mainAxis() const {
+        if (n < 2) return NAN;
+        const double mx = sx / n, mz = sz / n;
+        const double cxx = sxx / n - mx * mx, czz = szz / n - mz * mz, cxz = sxz / n - mx * mz;
+        const double mean = 0.5 * (cxx + czz);
+        const double root = std::hypot(0.5 * (cxx - czz), cxz);
+        if (!(mean + root > 0.0) || mean - root > kRoundShape * (mean + root)) return NAN;
+        return 0.5 * std::atan2(2.0 * cxz, cxx - czz);
+    }
+};
+
+struct Extent {
+    Box box;
+    PlanSpread plan;
+};
+
+void addModel(Extent& extent, const velModel& m) {
     const float* a = m.affineMatrix;
     for (uint32_t i = 0; i < m.vertexCount; ++i) {
         if (m.vertexFlags && (m.vertexFlags[i] & kVertexDeleted) != 0) continue;
         const VertexRecord& v = m.vertices[i];
+        double w[3];
         for (int k = 0; k < 3; ++k) {
-            const double w =
-                double{a[k]} * v.x + double{a[4 + k]} * v.y + double{a[8 + k]} * v.z + a[12 + k];
-            if (!std::isfinite(w)) continue;
-            box.lo[k] = std::min(box.lo[k], w);
-            box.hi[k] = std::max(box.hi[k], w);
+            w[k] = double{a[k]} * v.x + double{a[4 + k]} * v.y + double{a[8 + k]} * v.z + a[12 + k];
+            if (!std::isfinite(w[k])) continue;
+            extent.box.lo[k] = std::min(extent.box.lo[k], w[k]);
+            extent.box.hi[k] = std::max(extent.box.hi[k], w[k]);
         }
+        if (std::isfinite(w[0]) && std::isfinite(w[2])) extent.plan.add(w[0], w[2]);
     }
 }
 
-Box sceneBox(const Engine& engine) {
-    Box box;
+Extent sceneExtent(const Engine& engine) {
+    Extent extent;
     for (const auto& m : engine.models)
-        if (m && (m->flags & Loaded) != 0 && m->vertices) addModel(box, *m);
-    return box;
+        if (m && (m->flags & Loaded) != 0 && m->vertices) addModel(extent, *m);
+    return extent;
+}
+
+// Of the two headings perpendicular to the axis, the one nearer the current heading;
+// the current one when there is no axis. Radians, 0 to 2 pi.
+double broadsideYaw(double axis, double current) {
+    if (std::isnan(axis)) return current;
+    const double a = axis + 0.5 * kPi, b = axis - 0.5 * kPi;
+    const double yaw = std::cos(a - current) >= std::cos(b - current) ? a : b;
+    return yaw < 0.0 ? yaw + 2.0 * kPi : yaw;
 }
 
 // Half the narrower opening angle of the perspective view, in radians.
@@ -63,8 +110,9 @@ void appendLine(std::string& text, const char* format, double a) {
 
 }  // namespace
 
-std::string fitToModelsText(const Engine& engine) {
-    const Box box = sceneBox(engine);
+std::string fitToModelsText(const Engine& engine, FitHeading heading) {
+    const Extent extent = sceneExtent(engine);
+    const Box& box = extent.box;
     if (box.empty()) return {};
     const velRenderer& r = *engine.renderer;
     double c[3], radius = 0.0;
@@ -74,7 +122,9 @@ std::string fitToModelsText(const Engine& engine) {
     }
     // A single point still gets a view of a metre around it.
     radius = std::max(std::sqrt(radius), 0.5) * kMargin;
-    const double yaw = std::isfinite(r.yaw) ? r.yaw : 0.0;
+    const double current = std::isfinite(r.yaw) ? r.yaw : 0.0;
+    const double yaw =
+        heading == FitHeading::Broadside ? broadsideYaw(extent.plan.mainAxis(), current) : current;
     const double pitch =
         std::clamp(std::isfinite(r.pitch) ? double{r.pitch} : 0.0, -kMaxPitch, kMaxPitch);
     // The perspective view draws nothing beyond its far plane: the camera stays close
@@ -90,10 +140,13 @@ std::string fitToModelsText(const Engine& engine) {
     const double ahead = distance * std::cos(pitch);  // horizontal distance to the centre
     const double below = std::fabs(distance * std::sin(pitch));
 
+    // The box is relative to the scene origin; `camera set` takes real coordinates.
+    const double origin[3] = {r.origin.x, r.origin.y, r.origin.z};
+    double at[3];
+    for (int k = 0; k < 3; ++k) at[k] = toReal(c[k] - dir[k] * distance, origin[k]);
     char camera[160];
-    std::snprintf(camera, sizeof camera, "camera set %.6f %.6f %.6f %.4f %.4f\n",
-                  c[0] - dir[0] * distance, c[1] - dir[1] * distance, c[2] - dir[2] * distance,
-                  yaw * 180.0 / kPi, pitch * 180.0 / kPi);
+    std::snprintf(camera, sizeof camera, "camera set %.6f %.6f %.6f %.4f %.4f\n", at[0], at[1],
+                  at[2], yaw * 180.0 / kPi, pitch * 180.0 / kPi);
     std::string text = camera;
     appendLine(text, "view zoom plan set-to %.6f\n", across);
     appendLine(text, "view clip plan set-to %.6f\n", across);
@@ -108,8 +161,8 @@ std::string fitToModelsText(const Engine& engine) {
     return text;
 }
 
-bool fitToModels(Engine& engine) {
-    const std::string text = fitToModelsText(engine);
+bool fitToModels(Engine& engine, FitHeading heading) {
+    const std::string text = fitToModelsText(engine, heading);
     if (text.empty()) {
         engine.setStatus("Fit to models: no model is loaded");
         return false;

@@ -175,6 +175,18 @@ TEST_F(VelmoCli, FitRunsWhereItStandsAsOrdinaryLines) {
         << empty.err;
 }
 
+TEST_F(VelmoCli, FitLooksAcrossALongPassage) {
+    // 1 km heading 20 degrees from north (+x) towards east (+z), 6 m wide: seen broadside
+    // from the side nearer the start heading, 20 - 90 degrees.
+    const std::string off = dir.write("passage.off",
+                                      "OFF\n4 0 0\n0 0 0\n-1.03 0 2.82\n"
+                                      "939.69 0 342.02\n938.67 0 344.84\n");
+    Result r = runCli(dir, {"-c", "model load from " + off, "--fit"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("looking towards 290.0\u00b0 pitch +0.0\u00b0"), std::string::npos)
+        << r.err;
+}
+
 // Faults users met with real files, each checked where they met it.
 
 TEST_F(VelmoCli, CentreLinesWithErrorRecordsLoadWhole) {
@@ -277,6 +289,17 @@ TEST_F(VelmoCli, BadFilesSayWhatIsWrongOnTheNextLine) {
         Result r = runCli(dir, {"-c", std::string("model load from ") + c.file});
         EXPECT_NE(r.err.find(c.lines), std::string::npos) << c.lines << r.err;
     }
+}
+
+TEST_F(VelmoCli, RealLasFilesLoadAndLazIsRefused) {
+    const std::string las = VELMO_TEST_DATA "/las/";
+    Result r = runCli(dir, {"-c", "model load from " + las + "laspy/simple1_4.las", "-c",
+                            "model load from " + las + "laspy/simple.laz", "-c", "model 0 info"});
+    EXPECT_NE(r.out.find("Vert count 22600, face count 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Cannot read LAS file " + las +
+                         "laspy/simple.laz: compressed LAS (LAZ) is not read"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(VelmoCli, ACentreLineWithAForgedDateLoads) {
