@@ -5,12 +5,17 @@
 // renderer draws them; BM_FullFrameAlternating draws the same full frame of a cloud in
 // turn the previous way (display lists replayed by the GL) and splatted, each with a
 // renderer and a copy of the cloud of its own, and reports both medians and their ratio.
+// On a machine with more work than cores the wall-clock figures hold the time the frame
+// waited for a core; the _cpu_ms figures (processor time of the whole process, helper
+// and GL threads included, during the frame) leave that out: on an idle machine a frame
+// takes at least its processor time divided by the cores.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -197,6 +202,12 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 // A full frame of the same cloud drawn the previous way and splatted, in turn.
 void BM_FullFrameAlternating(benchmark::State& state) {
     const auto count = static_cast<uint32_t>(state.range(0));
@@ -205,24 +216,31 @@ void BM_FullFrameAlternating(benchmark::State& state) {
     listed[0]->finishLoad();
     splatted.push_back(makeCloud(count, renderer()));
     splatted[0]->finishLoad();
-    auto timedFrame = [](velRenderer_Headless& r, std::vector<std::unique_ptr<velModel>>& m) {
+    std::vector<double> gl, splat, glCpu, splatCpu;
+    auto timedFrame = [](velRenderer_Headless& r, std::vector<std::unique_ptr<velModel>>& m,
+                         std::vector<double>& cpu) {
         r.ensureContext();
+        const double c0 = processCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         r.drawFrame(m);
         glFinish();
+        cpu.push_back(processCpuMs() - c0);
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
             .count();
     };
-    timedFrame(glRenderer(), listed);  // compiles the lists
-    timedFrame(renderer(), splatted);
-    std::vector<double> gl, splat;
+    timedFrame(glRenderer(), listed, glCpu);  // compiles the lists
+    timedFrame(renderer(), splatted, splatCpu);
+    glCpu.clear();
+    splatCpu.clear();
     for (auto _ : state) {
-        gl.push_back(timedFrame(glRenderer(), listed));
-        splat.push_back(timedFrame(renderer(), splatted));
+        gl.push_back(timedFrame(glRenderer(), listed, glCpu));
+        splat.push_back(timedFrame(renderer(), splatted, splatCpu));
     }
     state.counters["gl_ms"] = median(gl);
     state.counters["splat_ms"] = median(splat);
     state.counters["splat/gl"] = median(splat) / median(gl);
+    state.counters["gl_cpu_ms"] = median(glCpu);
+    state.counters["splat_cpu_ms"] = median(splatCpu);
     listed.clear();
     splatted.clear();
 }
