@@ -8,12 +8,16 @@
 #include "app/cli_options.h"
 #include "app/cli_session.h"
 #include "engine/FitToModels.h"
+#include "engine/MessageLog.h"
 
 namespace {
 
-// `projectProblem` is null when no project was asked for or it was saved whole.
+// `projectProblem` is null when no project was asked for or it was saved whole. A command
+// that failed has said why through the log's error path (echoed to stderr already); a
+// line printed at level 0 (summaries, `camera log`) is no failure.
 int finish(CliSession& session, unsigned missingScripts, const char* projectProblem) {
-    unsigned failures = session.thread.rejectedLines;
+    const unsigned failures = session.thread.rejectedLines;
+    const unsigned errors = loggedErrors();
     std::fflush(stdout);
     if (failures)
         std::fprintf(stderr, "velmo-cli: %u line%s could not be parsed\n", failures,
@@ -22,7 +26,9 @@ int finish(CliSession& session, unsigned missingScripts, const char* projectProb
         std::fprintf(stderr, "velmo-cli: %u script%s could not be opened\n", missingScripts,
                      missingScripts == 1 ? "" : "s");
     if (projectProblem) std::fprintf(stderr, "velmo-cli: %s\n", projectProblem);
-    return failures || missingScripts || projectProblem ? 1 : 0;
+    if (errors)
+        std::fprintf(stderr, "velmo-cli: %u failure%s reported\n", errors, errors == 1 ? "" : "s");
+    return failures || missingScripts || projectProblem || errors ? 1 : 0;
 }
 
 }  // namespace

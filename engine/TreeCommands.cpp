@@ -261,7 +261,7 @@ TreeOutcome runTreeMenuCommand(Engine& engine, TreeState& state, int id, const T
 bool pointNameUsable(const std::string& name) {
     if (name.empty() || name.size() > kMaxPointName) return false;
     for (unsigned char c : name)
-        if (c <= ' ' || c > '~' || c == '?') return false;
+        if (c <= ' ' || c == 0x7f || c == '?') return false;
     return true;
 }
 

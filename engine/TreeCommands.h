@@ -120,9 +120,10 @@ struct TreeOutcome {
 // are not in the item's menu, and out-of-date items, run nothing.
 TreeOutcome runTreeMenuCommand(Engine& engine, TreeState& state, int id, const TreeItemRef& item);
 
-// Whether a point name can be stored: one word of printable ASCII without "?", at most
-// kMaxPointName characters, because the dialogs run commands, and commands and saved
-// projects name a point by one word the line editor takes ("model 0 point NAME see").
+// Whether a point name can be stored: one word without blanks, control characters or "?"
+// (UTF-8 is fine), at most kMaxPointName bytes, because the dialogs run commands, and
+// commands and saved projects name a point by one word the line editor takes
+// ("model 0 point NAME see").
 constexpr size_t kMaxPointName = 200;
 bool pointNameUsable(const std::string& name);
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "model/E57ModelReader.h"
 #include "nvm/NvmModelReader.h"
 
 namespace {
@@ -24,6 +25,7 @@ constexpr ModelFormat kModelFormats[] = {
     // fail on them.
     {"Survey centre line", "3d pos plt sht adj", readCentreLine},
     {"LAS", "las", loadLasModel},
+    {"E57", "e57", loadE57Model},
     // Refused with a message that says why, rather than read as OFF.
     {nullptr, "laz", loadLasModel},
 };

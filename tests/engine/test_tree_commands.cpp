@@ -292,6 +292,10 @@ TEST_F(TreeCommands, AddEditAndDeletePoints) {
     EXPECT_FALSE(editTreePoint(f.engine, 1, "st2", "", {0, 0, 0}));
     EXPECT_FALSE(editTreePoint(f.engine, 1, "st2", "a\tb", {0, 0, 0}));
     EXPECT_EQ(model(1).savedPoints.size(), 1u);
+    // An accented name goes through the command line whole.
+    ASSERT_TRUE(addTreePoint(f.engine, 1, "\xC3\xA9tage", {1, 1, 1}));
+    EXPECT_EQ(model(1).savedPoints.count("\xC3\xA9tage"), 1u);
+    EXPECT_TRUE(deleteTreePoint(f.engine, 1, "\xC3\xA9tage"));
 
     TreeOutcome out = menu(TreeDeletePoint, pointItem(1, "st2"));
     EXPECT_TRUE(model(1).savedPoints.empty());
@@ -300,10 +304,10 @@ TEST_F(TreeCommands, AddEditAndDeletePoints) {
 }
 
 TEST(TreePointNames, OneWordOnlyBecauseCommandsNamePointsByAWord) {
-    for (const char* good : {"a", "st1", "P.12", "dowcave.dow1.26", "A-3/b_2"})
+    for (const char* good : {"a", "st1", "P.12", "dowcave.dow1.26", "A-3/b_2", "\xC3\xA9tage"})
         EXPECT_TRUE(pointNameUsable(good)) << good;
-    // The line editor takes printable ASCII only, and "?" asks it for help.
-    for (const char* bad : {"", " ", "a b", "a\tb", "end ", "x\n", "what?", "\xC3\xA9tage"})
+    // Blanks end a word, control characters are editing keys, and "?" asks for help.
+    for (const char* bad : {"", " ", "a b", "a\tb", "end ", "x\n", "what?", "a\x7f"})
         EXPECT_FALSE(pointNameUsable(bad)) << bad;
     EXPECT_TRUE(pointNameUsable(std::string(200, 'n')));
     EXPECT_FALSE(pointNameUsable(std::string(201, 'n')));  // a command line holds 1022

@@ -14,53 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "support/CliRun.h"
 #include "support/ScratchDir.h"
 #include "support/SurvexDump.h"
 
-extern char** environ;
-
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-const std::string kCli = std::string(VELMO_BINARY_DIR) + "/app/velmo-cli";
-
-// Runs velmo-cli in `dir` with stdin from the given text.
-Result runCli(const ScratchDir& dir, std::vector<std::string> args, const std::string& input = "") {
-    std::string in = dir.write("stdin.txt", input);
-    std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.path.c_str());
-    args.insert(args.begin(), kCli);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Result r;
-    pid_t pid;
-    if (posix_spawn(&pid, kCli.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = readAll(out);
-    r.err = readAll(err);
-    return r;
-}
+using cli_run::kCli;
+using cli_run::readAll;
+using cli_run::Result;
+using cli_run::runCli;
 
 class VelmoCli : public ::testing::Test {
 protected:
@@ -210,7 +173,7 @@ TEST_F(VelmoCli, ProjectKeepsSlotsWhoseLoadFailed) {
                      "-c", "model load from noending", "-c", "model load from good.off", "-c",
                      "model 3 point S1 set-to 1 2 3", "-c", "model 3 display points",
                      "--save-project", "p.txt"});
-    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.status, 1) << "the loads failed";
     std::string project = readAll(dir.file("p.txt"));
     for (const char* line :
          {"model 0 load from nothere.off\r\n", "model 1 load from bad header.off\r\n",

@@ -483,7 +483,10 @@ else
     xdotool type --delay 20 "$las"
     sleep 0.5
     xdotool key Return
-    wait_for "status: Loaded $las" "$s5/trace.txt" 30 && pass "File > Open model loaded a LAS scan" \
+    # The first model of an empty scene is fitted, whose camera line may be the first
+    # status the trace sees.
+    wait_for "status: Loaded $las\|status: Camera at" "$s5/trace.txt" 30 \
+        && pass "File > Open model loaded a LAS scan" \
         || fail "Open model: no 'Loaded $las' status"
     xdotool windowfocus --sync "$win"
     xdotool mousemove "$canvasX" "$canvasY" click 1

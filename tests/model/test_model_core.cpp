@@ -208,6 +208,8 @@ TEST_F(ModelTest, RegistryChoosesReaderByEndingInAnyCase) {
         {"scan.laz", ""},
         {"scan.lasx", "OFF"},
         {"las", "OFF"},
+        {"scan.E57", "E57"},
+        {"e57", "OFF"},
     };
     for (const Case& c : cases) {
         const char* name = modelFormatFor(c.name).name;
