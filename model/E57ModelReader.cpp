@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/MessageLog.h"
+#include "model/DataFile.h"
 #include "model/E57Pages.h"
 #include "model/E57Points.h"
 #include "model/E57Xml.h"
@@ -359,6 +360,7 @@ bool loadE57Bytes(velModel& model, const char* name, const uint8_t* data, size_t
 
 bool loadE57Model(velModel& model, const char* fileName, bool append, const Rgba* colour) {
     if (!fileName) fileName = "";
+    if (!acceptDataFile(fileName, afterLastBackslash(fileName))) return false;
     MappedFile file(fileName);
     if (!file.isOpen()) {
         logError("Cannot open file: %s", afterLastBackslash(fileName));

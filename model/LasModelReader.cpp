@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/MessageLog.h"
+#include "model/DataFile.h"
 #include "model/LasFile.h"
 #include "model/LasModelReader.h"
 #include "model/ModelOrigin.h"
@@ -239,6 +240,7 @@ private:
 bool loadLasModel(velModel& model, const char* fileName, bool append, const Rgba* colour) {
     if (!fileName) fileName = "";
     const std::string shown = shownFileName(fileName);
+    if (!acceptDataFile(fileName, shown.c_str())) return false;
     LasSource source;
     if (!source.openFile(fileName)) {
         logError("Cannot open file: %s", shown.c_str());

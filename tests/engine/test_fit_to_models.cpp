@@ -81,8 +81,7 @@ TEST_F(FitToModels, AModelAboutASceneOriginComesIntoView) {
     ASSERT_TRUE(fitToModels(f.engine));
     const velRenderer& r = f.renderer;
     for (double x : {100.0, 140.0})
-        for (double z : {-300.0, -290.0})
-            EXPECT_LT(offAxis(r, 500000 + x, 205, 5000000 + z), 30.0);
+        for (double z : {-300.0, -290.0}) EXPECT_LT(offAxis(r, 500000 + x, 205, 5000000 + z), 30.0);
     EXPECT_LT(std::hypot(500120.0 - camX(r), 4999705.0 - camZ(r)), 500.0);
 }
 

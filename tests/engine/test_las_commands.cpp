@@ -80,9 +80,10 @@ std::vector<std::string> split(const std::string& text, char at) {
 TEST(LasCommands, FileDialogsOfferEveryFormatOfTheReaderTable) {
     const std::vector<std::string> filter = split(modelFileFilter(), '|');
     ASSERT_EQ(filter.size() % 2, 0u);
-    EXPECT_EQ(filter[0], "All supported types (OFF, PLY, NVM, Survey centre line, LAS)");
-    EXPECT_EQ(filter[1], "*.off;*.ply;*.nvm;*.3d;*.pos;*.plt;*.sht;*.adj;*.las");
-    EXPECT_EQ(filter[filter.size() - 2], "LAS files (*.las)");
+    EXPECT_EQ(filter[0], "All supported types (OFF, PLY, NVM, Survey centre line, LAS, E57)");
+    EXPECT_EQ(filter[1], "*.off;*.ply;*.nvm;*.3d;*.pos;*.plt;*.sht;*.adj;*.las;*.e57");
+    EXPECT_EQ(filter[filter.size() - 4], "LAS files (*.las)");
+    EXPECT_EQ(filter[filter.size() - 2], "E57 files (*.e57)");
     for (size_t i = 2; i < filter.size(); i += 2) {
         const std::string label = filter[i].substr(0, filter[i].find(" files ("));
         for (const std::string& pattern : split(filter[i + 1], ';'))

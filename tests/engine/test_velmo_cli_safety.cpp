@@ -186,8 +186,8 @@ TEST_F(VelmoCliSafety, SpecialFilesNeverHang) {
     const std::vector<std::string> bounded = {"timeout", "120"};
     const std::string leuven = std::string(VELMO_TEST_DATA) + "/nvm/colmap-leuven/";
     fs::copy_file(leuven + "leuven.nvm", dir.file("leuven.nvm"));
-    for (const char* name :
-         {"f.off", "f.ply", "f.3d", "f.nvm", "colours.txt", "leuvenA.jpg", "leuvenB.jpg"})
+    for (const char* name : {"f.off", "f.ply", "f.3d", "f.nvm", "f.las", "f.e57", "colours.txt",
+                             "leuvenA.jpg", "leuvenB.jpg"})
         ASSERT_EQ(mkfifo(dir.file(name).c_str(), 0600), 0);
     dir.write("p.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
     const struct {
@@ -198,6 +198,8 @@ TEST_F(VelmoCliSafety, SpecialFilesNeverHang) {
         {{"model load from f.ply"}, "Not a regular file: f.ply\n"},
         {{"model load from f.3d"}, "Not a regular file: f.3d\n"},
         {{"model load from f.nvm"}, "Not a regular file: f.nvm\n"},
+        {{"model load from f.las"}, "Not a regular file: f.las\n"},
+        {{"model load from f.e57"}, "Not a regular file: f.e57\n"},
         {{"model load from p.off", "model 0 nvm load 0 from f.nvm"}, "Not a regular file: f.nvm\n"},
         {{"model load from p.off", "model 0 recolor from colours.txt"},
          "Not a regular file: colours.txt\n"},
