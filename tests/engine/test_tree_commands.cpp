@@ -649,9 +649,6 @@ TEST_F(TreeCommands, NearTheOriginComposingGivesTheFloatsItAlwaysGave) {
          {1.0f / 3, 0, 0, 0, 0, 0.7f, 0.2f, 0, 0, -0.2f, 0.7f, 0, 12.345678f, -0.001f, 3.3f, 1}},
         {{2.5f, 0.1f, 0, 0, -0.1f, 2.5f, 0, 0, 0, 0, 2.5f, 0, -1e4f, 2e4f, 0.5f, 1},
          {c3, s3, 0, 0, -s3, c3, 0, 0, 0, 0, 1, 0, 31000.25f, -0.3f, 0.7f, 1}},
-        // Beyond the float range the product is an infinity, as it always was, not a NaN.
-        {{3e38f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-         {10, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}},
     };
     for (const Case& c : cases) {
         float want[16];
@@ -661,6 +658,13 @@ TEST_F(TreeCommands, NearTheOriginComposingGivesTheFloatsItAlwaysGave) {
         ASSERT_TRUE(applyTreeMatrix(f.engine, 0, c.typed, true));
         EXPECT_EQ(std::memcmp(model(0).affineMatrix, want, sizeof want), 0) << c.typed[12];
     }
+    // Beyond the float range the product holds an infinity, which no command takes: the
+    // placement stays as it was.
+    const float huge[16] = {3e38f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float ten[16] = {10, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+    std::memcpy(model(0).affineMatrix, huge, sizeof huge);
+    applyTreeMatrix(f.engine, 0, ten, true);
+    EXPECT_EQ(std::memcmp(model(0).affineMatrix, huge, sizeof huge), 0);
 }
 
 }  // namespace
