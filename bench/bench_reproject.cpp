@@ -11,7 +11,10 @@
 // 4:2:0, quality 90) and a 1,000,000-vertex mesh: decode, depth map, the second look at
 // the vertices the map alone would hide (settle) and classification with recolouring,
 // each timed on its own (medians), and the whole re-projection as the command runs it
-// (the photograph decoded while the depth map is drawn and the second look taken).
+// (the photograph decoded while the depth map is drawn and the second look taken). The
+// decode and the whole camera run in turn the previous way (into fresh memory) and into
+// the workspace's kept buffers, as the commands now decode: fresh_decode_s against
+// decode_s, previous_camera_s against whole_camera_s.
 //
 // BM_DenseSearch: `search dense` over 200 cameras whose photograph sizes are not yet
 // known (so each is decoded once), on one thread and on two in turn; the two runs'
@@ -200,7 +203,8 @@ void BM_OneCamera(benchmark::State& state) {
     const std::string photo = writeTestJpeg(kImageWidth, kImageHeight, "velmo-bench-12mp.jpg");
     ReprojectionParams params;
     ReprojectWorkspace work;
-    std::vector<double> decode, map, settle, classify, whole;
+    std::vector<double> freshDecode, decode, map, settle, classify, previousWhole, whole;
+    ImageWorkspace kept;
     scene.model.nvm = std::make_unique<NvmData>(&scene.model, nullptr);
     NvmData& nvm = *scene.model.nvm;
     if (nvm.cameras.empty()) {
@@ -219,9 +223,13 @@ void BM_OneCamera(benchmark::State& state) {
     for (auto _ : state) {
         TextureInfo info;
         auto t0 = Clock::now();
-        uint8_t* pixels = loadJpegImage(photo.c_str(), info, false);
+        uint8_t* fresh = loadJpegImage(photo.c_str(), info, false);
+        freshDecode.push_back(seconds(t0));
+        std::free(fresh);
+        t0 = Clock::now();
+        const uint8_t* pixels = kept.load(photo.c_str(), info, false);
         decode.push_back(seconds(t0));
-        if (!pixels) {
+        if (!fresh || !pixels) {
             state.SkipWithError("cannot decode the test photograph");
             return;
         }
@@ -236,14 +244,21 @@ void BM_OneCamera(benchmark::State& state) {
         ReprojectOutcome out = classifyVertices(scene.model, scene.camera, image, params,
                                                 RecolorProjectable, nullptr, work);
         classify.push_back(seconds(t0));
-        std::free(pixels);
         state.counters["seen"] = out.seenCount;
+        work.images.release();  // as before: the photograph decoded into fresh memory
+        t0 = Clock::now();
+        reprojectCamera(nvm, scene.model, params, nvm.cameras[0], RecolorProjectable, nullptr,
+                        work);
+        previousWhole.push_back(seconds(t0));
         t0 = Clock::now();
         reprojectCamera(nvm, scene.model, params, nvm.cameras[0], RecolorProjectable, nullptr,
                         work);
         whole.push_back(seconds(t0));
     }
+    state.counters["previous_camera_s"] = median(previousWhole);
     state.counters["whole_camera_s"] = median(whole);
+    state.counters["camera_ratio"] = median(whole) / median(previousWhole);
+    state.counters["fresh_decode_s"] = median(freshDecode);
     state.counters["decode_s"] = median(decode);
     state.counters["depthmap_s"] = median(map);
     state.counters["settle_s"] = median(settle);

@@ -16,6 +16,7 @@
 #include "nvm/ColourBlend.h"
 #include "nvm/DepthMap.h"
 #include "nvm/OwnSurface.h"
+#include "nvm/ImageLoad.h"
 
 class velModel;
 
@@ -78,6 +79,9 @@ struct ReprojectWorkspace {
     // instead of recolouring.
     bool blending = false;
     ColourBlend blend;
+    // The photograph's file bytes, decoder planes and texels, kept for the next camera:
+    // fresh memory costs more than the decoding (ImageLoad.h). One thread at a time.
+    ImageWorkspace images;
 };
 
 // Model scale s: the length of the first column of the model's affineMatrix.

@@ -52,6 +52,13 @@ void compilePoints(const velModel& model, DecimationFilter& filter) {
     glEnd();
 }
 
+// The decimation draws the points would have made: the plane patch takes its positions
+// from the generator after them.
+void skipPoints(const velModel& model, DecimationFilter& filter) {
+    if (filter.rate() == 0 || model.planeValid == 0) return;
+    for (uint32_t i = 0; i < model.vertexCount; ++i) filter.keep();
+}
+
 bool faceDrawable(const velModel& model, const FaceRecord& f) {
     const uint32_t n = model.vertexCount;
     // A face naming a vertex beyond the array is skipped rather than read out of bounds.
@@ -117,16 +124,17 @@ bool geometryPresent(const velModel& model) {
 
 }  // namespace
 
-void compileModelList(velModel& model) {
+void compileModelList(velModel& model, ListPoints points) {
     if (model.displayList == nullptr) {
         model.displayList = new DisplayListHandle;
         model.displayList->name = glGenLists(1);
     }
     if ((model.flags & Loaded) == 0) return;
-    compileModelListAt(model, *model.displayList, model.decimationRate);
+    compileModelListAt(model, *model.displayList, model.decimationRate, points);
 }
 
-void compileModelListAt(const velModel& model, DisplayListHandle& handle, uint32_t rate) {
+void compileModelListAt(const velModel& model, DisplayListHandle& handle, uint32_t rate,
+                        ListPoints points) {
     glNewList(handle.name, GL_COMPILE);
     handle.flags |= 1u;
     glColor3ub(255, 0, 0);
@@ -136,7 +144,8 @@ void compileModelListAt(const velModel& model, DisplayListHandle& handle, uint32
             65535, static_cast<int>(filter.rate()));
     if (geometryPresent(model)) {
         if ((model.flags & ShowPoints) != 0) {
-            compilePoints(model, filter);
+            if (points == ListPoints::Drawn) compilePoints(model, filter);
+            else skipPoints(model, filter);
         } else if ((model.flags & (ShowFaces | ShowEdges)) != 0 && model.faces != nullptr) {
             compileFaces(model, filter);
         }

@@ -5,14 +5,21 @@
 class velModel;
 struct DisplayListHandle;
 
+// What goes into a list besides the model's faces, marks and plane.
+enum class ListPoints {
+    Drawn,     // the points, when the model shows points
+    Splatted,  // none: the renderer draws them on the processor (PointSplatter.h)
+};
+
 // Creates the model's DisplayListHandle on first use; recompiles when the model holds
 // data and leaves an earlier list alone when it does not. Needs a current GL context.
-void compileModelList(velModel& model);
+void compileModelList(velModel& model, ListPoints points = ListPoints::Drawn);
 
 // Compiles the loaded model into `handle` (whose name is reserved) at decimation level
 // `rate`: the model's own list at its own level, or a coarser one drawn while the view
-// moves.
-void compileModelListAt(const velModel& model, DisplayListHandle& handle, uint32_t rate);
+// moves. A list without its points holds the same plane patch as one with them.
+void compileModelListAt(const velModel& model, DisplayListHandle& handle, uint32_t rate,
+                        ListPoints points = ListPoints::Drawn);
 
 // Deletes the model's list and handle, if any, and clears the model's pointer.
 void releaseModelList(velModel& model);

@@ -1,5 +1,7 @@
 #include "render/velRenderer_AncientGL.h"
 
+#include <string>
+
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
 #include "model/velModel.h"
@@ -11,6 +13,7 @@
 #include "render/NvmOverlay.h"
 #include "render/SceneOverlays.h"
 #include "render/ScreenCapture.h"
+#include "render/SplatComposite.h"
 
 namespace {
 
@@ -25,6 +28,18 @@ constexpr Quadrant kQuadrants[] = {
 
 SceneCamera sceneCamera(const velRenderer& r) { return {r.x, r.y, r.z, r.yaw, r.pitch}; }
 
+// Mesa's renderers that run on the processor.
+bool softwareGl(const char* device) {
+    if (device == nullptr) return true;
+    const std::string name = device;
+    return name.find("llvmpipe") != std::string::npos ||
+           name.find("softpipe") != std::string::npos ||
+           name.find("Software Rasterizer") != std::string::npos;
+}
+
+// The light that reaches lit models from everywhere.
+constexpr float kSceneAmbient = 0.25f;
+
 }  // namespace
 
 bool velRenderer_AncientGL::initGL() {
@@ -35,8 +50,11 @@ bool velRenderer_AncientGL::initGL() {
         logError("OpenGL initialization failed: no current context");
         return false;
     }
-    logLine(2, "OpenGL %s on %s", reinterpret_cast<const char*>(version),
-            reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    const char* device = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    logLine(2, "OpenGL %s on %s", reinterpret_cast<const char*>(version), device);
+    // A graphics card draws the lists' points faster than any processor could.
+    splatPoints = softwareGl(device);
+    logLine(2, "Point clouds drawn by %s", splatPoints ? "the processor" : "the GL");
     GLuint texture = 0;
     glGenTextures(1, &texture);
     cameraTexture = texture;
@@ -66,7 +84,29 @@ void velRenderer_AncientGL::recompile(velModel* model) {
         staleFull_.insert(model);
         return;
     }
-    compileModelList(*model);
+    compileModelList(*model, listPoints(*model));
+}
+
+bool velRenderer_AncientGL::splatted(const velModel& model) const {
+    return splatPoints && (model.flags & (Loaded | ShowPoints)) == (Loaded | ShowPoints) &&
+           model.vertices != nullptr && model.vertexFlags != nullptr;
+}
+
+ListPoints velRenderer_AncientGL::listPoints(const velModel& model) const {
+    return splatted(model) ? ListPoints::Splatted : ListPoints::Drawn;
+}
+
+// Lists made for the other setting hold points they should not, or lack them.
+void velRenderer_AncientGL::followSplatSetting(
+    const std::vector<std::unique_ptr<velModel>>& models) {
+    if (splatPoints == listsSplat_) return;
+    listsSplat_ = splatPoints;
+    for (const auto& model : models) {
+        if (!model) continue;
+        dropCoarseList(model.get());
+        if (model->displayList != nullptr && (model->displayList->flags & 1u) != 0)
+            staleFull_.insert(model.get());
+    }
 }
 
 void velRenderer_AncientGL::dropCoarseList(const velModel* model) {
@@ -84,7 +124,7 @@ unsigned velRenderer_AncientGL::coarseList(const velModel& model, uint32_t rate)
         name = glGenLists(1);
         DisplayListHandle handle;
         handle.name = name;
-        compileModelListAt(model, handle, rate);
+        compileModelListAt(model, handle, rate, listPoints(model));
         ++listsCompiledInFrame;
     }
     return name;
@@ -94,8 +134,10 @@ void velRenderer_AncientGL::prepareCoarseLists(const std::vector<std::unique_ptr
                                                uint32_t rate) {
     if (!glReady_) return;
     for (const auto& model : models) {
-        if (model && (model->flags & Loaded) != 0 && rate > model->decimationRate)
+        if (model && (model->flags & Loaded) != 0 && rate > model->decimationRate) {
             coarseList(*model, rate);
+            if (splatted(*model)) keepMask(*model, rate);
+        }
     }
 }
 
@@ -103,10 +145,26 @@ unsigned velRenderer_AncientGL::listFor(velModel& model) {
     if (autoRate > model.decimationRate && (model.flags & Loaded) != 0)
         return coarseList(model, autoRate);
     if (staleFull_.erase(&model) != 0) {
-        compileModelList(model);
+        compileModelList(model, listPoints(model));
         ++listsCompiledInFrame;
     }
     return model.displayList->name;
+}
+
+uint32_t velRenderer_AncientGL::drawnRate(const velModel& model) const {
+    const bool coarse = autoRate > model.decimationRate && (model.flags & Loaded) != 0;
+    return coarse ? autoRate : model.decimationRate;
+}
+
+const uint64_t* velRenderer_AncientGL::keepMask(const velModel& model, uint32_t rate) {
+    if (rate <= 1) return nullptr;
+    KeepMask& mask = keepMasks_[&model][rate];
+    if (mask.bits.empty() || mask.count != model.vertexCount || mask.seed != model.decimationSeed) {
+        mask = {model.vertexCount, model.decimationSeed,
+                decimationMask(model.vertexCount, rate, model.decimationSeed)};
+        ++listsCompiledInFrame;
+    }
+    return mask.bits.data();
 }
 
 void velRenderer_AncientGL::modelChanged(velModel* model) { recompile(model); }
@@ -116,6 +174,7 @@ void velRenderer_AncientGL::planeChanged(velModel* model) { recompile(model); }
 void velRenderer_AncientGL::releaseModel(velModel* model) {
     if (model == nullptr) return;
     staleFull_.erase(model);
+    keepMasks_.erase(model);
     const bool contextReady = glReady_ && prepareContext();
     walls_.release(model, contextReady);
     if (!contextReady) {
@@ -207,7 +266,7 @@ void velRenderer_AncientGL::compileMissedLists(
     if (!missedChange_) return;
     missedChange_ = false;
     for (const auto& model : models) {
-        if (model && (model->flags & Loaded) != 0) compileModelList(*model);
+        if (model && (model->flags & Loaded) != 0) compileModelList(*model, listPoints(*model));
     }
 }
 
@@ -226,6 +285,7 @@ void velRenderer_AncientGL::compileMissedOverlays(
 
 void velRenderer_AncientGL::drawFrame(const std::vector<std::unique_ptr<velModel>>& models) {
     listsCompiledInFrame = 0;
+    followSplatSetting(models);
     compileMissedLists(models);
     compileMissedOverlays(models);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -254,12 +314,15 @@ void velRenderer_AncientGL::drawFrame(const std::vector<std::unique_ptr<velModel
     glFlush();
 }
 
-void velRenderer_AncientGL::loadProjection(int kind) {
+VolumeExtents velRenderer_AncientGL::volumeOf(int kind) const {
     const ViewParams& v = views[kind];
     const float drawableAspect = static_cast<float>(height) / static_cast<float>(width);
-    const VolumeExtents e = kind == ViewCaver
-                                ? caverVolume(v.fov, drawableAspect)
-                                : orthoVolume(v.zoom, v.clip, v.offset, drawableAspect);
+    return kind == ViewCaver ? caverVolume(v.fov, drawableAspect)
+                             : orthoVolume(v.zoom, v.clip, v.offset, drawableAspect);
+}
+
+void velRenderer_AncientGL::loadProjection(int kind) {
+    const VolumeExtents e = volumeOf(kind);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (e.perspective) {
@@ -283,26 +346,60 @@ void velRenderer_AncientGL::setFog(int kind) {
     glEnable(GL_FOG);
 }
 
+velRenderer_AncientGL::Lamp velRenderer_AncientGL::lamp() const {
+    Lamp l{{light.lx, light.ly, light.lz, 1.0f}, light.constant, light.linear, light.quadratic};
+    if ((light.flags & 2) != 0) {
+        followLightPosition(sceneCamera(*this), light.raise, light.lightOffset, l.position);
+    } else if ((light.flags & 4) == 0) {
+        // Neither following nor dropped: a lamp at the camera, as a caver carries one.
+        l.position[0] = x;
+        l.position[1] = y;
+        l.position[2] = z;
+    }
+    // Three zero factors would divide by zero; they mean "no fading with distance".
+    if (l.constant == 0.0f && l.linear == 0.0f && l.quadratic == 0.0f) l.constant = 1.0f;
+    return l;
+}
+
 void velRenderer_AncientGL::setLight() {
     // Light 0 shades the models `lit` chooses; it is switched on around their lists only.
     const float diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float position[4] = {light.lx, light.ly, light.lz, 1.0f};
-    if ((light.flags & 2) != 0) {
-        followLightPosition(sceneCamera(*this), light.raise, light.lightOffset, position);
-    } else if ((light.flags & 4) == 0) {
-        // Neither following nor dropped: a lamp at the camera, as a caver carries one.
-        position[0] = x;
-        position[1] = y;
-        position[2] = z;
-    }
-    // Three zero factors would divide by zero; they mean "no fading with distance".
-    const bool noFactors =
-        light.constant == 0.0f && light.linear == 0.0f && light.quadratic == 0.0f;
+    const Lamp l = lamp();
     glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-    glLightfv(GL_LIGHT0, GL_POSITION, position);
-    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, noFactors ? 1.0f : light.constant);
-    glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, light.linear);
-    glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, light.quadratic);
+    glLightfv(GL_LIGHT0, GL_POSITION, l.position);
+    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, l.constant);
+    glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, l.linear);
+    glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, l.quadratic);
+}
+
+// The view's point clouds, drawn on the processor into the view just cleared: the GL
+// draws everything else over them, depth-tested.
+void velRenderer_AncientGL::splatPointClouds(int kind,
+                                             const std::vector<std::unique_ptr<velModel>>& models) {
+    std::vector<SplatModel> clouds;
+    for (const auto& model : models) {
+        if (!model || model->displayList == nullptr || (model->displayList->flags & 1u) == 0 ||
+            !splatted(*model))
+            continue;
+        clouds.push_back({model.get(), keepMask(*model, drawnRate(*model)), lit(*model)});
+    }
+    if (clouds.empty()) return;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    SplatView view;
+    view.width = static_cast<unsigned>(viewport[2]);
+    view.height = static_cast<unsigned>(viewport[3]);
+    view.projection = projectionMatrix(volumeOf(kind));
+    view.view = currentView_;
+    view.fogEnd = views[kind].fog;
+    const Lamp l = lamp();
+    transformPoint(currentView_, l.position, view.light.position);
+    view.light.constant = l.constant;
+    view.light.linear = l.linear;
+    view.light.quadratic = l.quadratic;
+    view.light.ambient = kSceneAmbient;
+    splatter_.draw(view, clouds);
+    compositeSplatFrame(splatter_.frame(), viewport[0], viewport[1]);
 }
 
 void velRenderer_AncientGL::drawView(int kind,
@@ -316,6 +413,7 @@ void velRenderer_AncientGL::drawView(int kind,
     for (int i = 0; i < 16; ++i) views[kind].modelview[i] = currentView_.m[i];
     glColor3ub(0, 255, 0);
     glPointSize(1.0f);
+    splatPointClouds(kind, models);
     drawModels(models);
     labels_.draw(models, currentView_);
     drawViewMarks(kind);
@@ -375,7 +473,7 @@ bool velRenderer_AncientGL::lit(const velModel& model) const {
 }
 
 void velRenderer_AncientGL::beginLighting() {
-    const float ambient[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+    const float ambient[4] = {kSceneAmbient, kSceneAmbient, kSceneAmbient, 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
     // Scanned walls are seen from inside and out: both faces are lit.
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);

@@ -1,7 +1,10 @@
 #pragma once
 // The fixed-function OpenGL renderer: one display list per model, compiled when the model
 // reports a change and replayed every frame in plan, profile, cross-section, perspective
-// or all four at once.
+// or all four at once. The points of point clouds are the exception: software GL spends
+// far too long on each point, so they are drawn on the processor and put into the view
+// before anything else of it (PointSplatter.h states what that picture holds); their lists
+// keep the rest (the fitted plane).
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -11,10 +14,12 @@
 #include "nvm/ImageLoad.h"
 #include "render/PassageWallsGL.h"
 #include "render/StationLabels.h"
+#include "render/PointSplatter.h"
 #include "render/ViewMath.h"
 #include "render/velRenderer.h"
 
 struct OverlaySettings;
+enum class ListPoints;
 
 class velRenderer_AncientGL : public velRenderer {
 public:
@@ -46,10 +51,15 @@ public:
     // Decimation level drawn while the view moves (0: every model at its own level). A
     // model whose own level is coarser keeps its own.
     uint32_t autoRate = 0;
-    // Lists compiled during the last frame: such a frame's time says little about drawing.
+    // Lists (or decimation masks) made during the last frame: such a frame's time says
+    // little about drawing.
     unsigned listsCompiledInFrame = 0;
     // Station names of the last view drawn.
     const StationLabels& stationLabels() const { return labels_; }
+    // Point clouds drawn on the processor; off, the GL draws them from the display lists.
+    // initGL sets it for a software GL only (a graphics card draws lists faster); benches
+    // and tests switch it to compare. Takes effect at the next frame.
+    bool splatPoints = true;
 
     float aspect = 0.75f;
     unsigned cameraTexture = 0;
@@ -74,8 +84,14 @@ protected:
 
 private:
     void drawView(int kind, const std::vector<std::unique_ptr<velModel>>& models);
+    VolumeExtents volumeOf(int kind) const;
     void loadProjection(int kind);
     void setFog(int kind);
+    struct Lamp {
+        float position[4];  // world
+        float constant, linear, quadratic;
+    };
+    Lamp lamp() const;
     void setLight();
     void drawModels(const std::vector<std::unique_ptr<velModel>>& models);
     void drawModel(velModel& model);
@@ -83,6 +99,13 @@ private:
     void drawViewMarks(int kind);
     void compileMissedLists(const std::vector<std::unique_ptr<velModel>>& models);
     void recompile(velModel* model);
+    // Whether the model's points are splatted (and so left out of its lists).
+    bool splatted(const velModel& model) const;
+    ListPoints listPoints(const velModel& model) const;
+    void followSplatSetting(const std::vector<std::unique_ptr<velModel>>& models);
+    uint32_t drawnRate(const velModel& model) const;
+    const uint64_t* keepMask(const velModel& model, uint32_t rate);
+    void splatPointClouds(int kind, const std::vector<std::unique_ptr<velModel>>& models);
     // The list to replay for the model at this frame, compiled when missing or stale.
     unsigned listFor(velModel& model);
     unsigned coarseList(const velModel& model, uint32_t rate);
@@ -107,4 +130,14 @@ private:
     // Passage walls of survey models, drawn after each model's own list.
     WallLists walls_;
     StationLabels labels_;
+    PointSplatter splatter_;
+    // Which points decimation keeps, by model and level; they depend on the count and the
+    // seed only, so edits keep them.
+    struct KeepMask {
+        uint32_t count = 0, seed = 0;
+        std::vector<uint64_t> bits;
+    };
+    std::unordered_map<const velModel*, std::map<uint32_t, KeepMask>> keepMasks_;
+    // What the compiled lists were made for: splatPoints as it was then.
+    bool listsSplat_ = true;
 };

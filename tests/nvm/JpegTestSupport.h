@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "nvm/JpegDecoder.h"
+#include "nvm/JpegSimd.h"
 
 namespace jpegtest {
 
@@ -52,6 +53,22 @@ inline std::string makeTempDir() {
     if (!dir) return std::string();
     made.paths.push_back(dir);
     return dir;
+}
+
+// While it lives, the decoder runs its portable kernels instead of the vector ones.
+struct PortableKernels {
+    bool was = jpegAvx2Enabled();
+    PortableKernels() { jpegEnableAvx2(false); }
+    ~PortableKernels() { jpegEnableAvx2(was); }
+    PortableKernels(const PortableKernels&) = delete;
+    PortableKernels& operator=(const PortableKernels&) = delete;
+};
+
+// The kernel paths this processor can run: the vector one (when it has it) and the
+// portable one.
+inline std::vector<bool> kernelPaths() {
+    if (jpegAvx2Enabled()) return {true, false};
+    return {false};
 }
 
 // 8-bit netpbm image: 1 channel (P5) or 3 channels (P6).

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "ReprojectScene.h"
 #include "nvm/NvmReproject.h"
@@ -335,4 +337,51 @@ TEST(Reproject, CameraInsideAClosedMesh) {
                                 GrayUnprojectable, nullptr, work));
     EXPECT_TRUE(s.logged("Constructed depth map using 2 triangles"));
     EXPECT_EQ(s.grey(middle), 10);
+}
+
+// Photographs of different sizes, larger first, recoloured one after the other through
+// one workspace (the kept buffers of the first outlive it) give the colours each gives
+// through a workspace of its own; with the sizes known (decoded beside the depth map) or
+// not (decoded first).
+TEST(Reproject, KeptPhotographBuffersRecolourAsFreshOnes) {
+    const std::string dir = std::string(VELMO_TEST_DATA) + "/jpeg";
+    const struct {
+        const char* file;
+        float width, height;
+    } photos[] = {{"leuven_crop.jpg", 237, 175}, {"video-001.jpeg", 150, 103}};
+    for (bool sizesKnown : {true, false}) {
+        SCOPED_TRACE(sizesKnown ? "sizes known" : "sizes unknown");
+        auto scene = [&] {
+            auto s = std::make_unique<ReprojectScene>();
+            for (int y = -40; y < 40; ++y)
+                for (int x = -60; x < 60; ++x) s->vertex(0.05f * float(x), 0.05f * float(y), 5);
+            s->build();
+            s->model.nvm->directory = dir;
+            for (const auto& p : photos) {
+                NvmCamera& c =
+                    s->camera(0, 0, 0, 150, sizesKnown ? p.width : 0, sizesKnown ? p.height : 0);
+                c.fileName = p.file;
+            }
+            return s;
+        };
+        auto kept = scene(), fresh = scene();
+        ReprojectWorkspace shared;
+        for (unsigned i = 0; i < 2; ++i) {
+            const unsigned flags = RecolorProjectable | NoMap;
+            NvmData& k = *kept->model.nvm;
+            ASSERT_TRUE(reprojectCamera(k, kept->model, kept->params, k.cameras[i], flags, nullptr,
+                                        shared));
+            EXPECT_GT(shared.images.heldBytes(), 0u);
+            ReprojectWorkspace own;
+            NvmData& f = *fresh->model.nvm;
+            ASSERT_TRUE(
+                reprojectCamera(f, fresh->model, fresh->params, f.cameras[i], flags, nullptr, own));
+            EXPECT_EQ(k.cameras[i].seenCount, f.cameras[i].seenCount);
+            for (uint32_t v = 0; v < kept->model.vertexCount; ++v) {
+                const VertexRecord &a = kept->model.vertices[v], &b = fresh->model.vertices[v];
+                ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b)
+                    << "camera " << i << " vertex " << v;
+            }
+        }
+    }
 }

@@ -130,6 +130,7 @@ protected:
         for (int i = 0; i < 4; ++i) r.xplaneColor[i] = plane[i];
         renderer_->measureLine = {};
         renderer_->autoRate = 0;
+        renderer_->splatPoints = true;
         renderer_->engine = nullptr;
     }
 
