@@ -25,9 +25,11 @@ struct Box {
     bool empty() const { return !(lo[0] <= hi[0]); }
 };
 
-void addModel(Box& box, const velModel& m) {
+// Every stride-th of `count` vertices from `first` (within the model's arrays).
+void addModel(Box& box, const velModel& m, uint32_t first, uint32_t count, uint32_t stride = 1) {
     const float* a = m.affineMatrix;
-    for (uint32_t i = 0; i < m.vertexCount; ++i) {
+    const uint64_t end = std::min<uint64_t>(uint64_t{first} + count, m.vertexCount);
+    for (uint64_t i = first; i < end; i += std::max(stride, 1u)) {
         if (m.vertexFlags && (m.vertexFlags[i] & kVertexDeleted) != 0) continue;
         const VertexRecord& v = m.vertices[i];
         for (int k = 0; k < 3; ++k) {
@@ -43,7 +45,7 @@ void addModel(Box& box, const velModel& m) {
 Box sceneBox(const Engine& engine) {
     Box box;
     for (const auto& m : engine.models)
-        if (m && (m->flags & Loaded) != 0 && m->vertices) addModel(box, *m);
+        if (m && (m->flags & Loaded) != 0 && m->vertices) addModel(box, *m, 0, m->vertexCount);
     return box;
 }
 
@@ -61,12 +63,16 @@ void appendLine(std::string& text, const char* format, double a) {
     text += line;
 }
 
-}  // namespace
+// The settings of a fit to a box: the camera (stored coordinates, relative to the scene
+// origin) and the half extents of the orthographic views.
+struct Fit {
+    double camera[3] = {0, 0, 0};
+    double yaw = 0.0, pitch = 0.0;
+    double across = 0.0;  // plan and profile zoom and clip
+    double xsectZoom = 0.0, xsectClip = 0.0;
+};
 
-std::string fitToModelsText(const Engine& engine) {
-    const Box box = sceneBox(engine);
-    if (box.empty()) return {};
-    const velRenderer& r = *engine.renderer;
+Fit fitFor(const Box& box, const velRenderer& r) {
     double c[3], radius = 0.0;
     for (int k = 0; k < 3; ++k) {
         c[k] = 0.5 * (box.lo[k] + box.hi[k]);
@@ -74,38 +80,70 @@ std::string fitToModelsText(const Engine& engine) {
     }
     // A single point still gets a view of a metre around it.
     radius = std::max(std::sqrt(radius), 0.5) * kMargin;
-    const double yaw = std::isfinite(r.yaw) ? r.yaw : 0.0;
-    const double pitch =
-        std::clamp(std::isfinite(r.pitch) ? double{r.pitch} : 0.0, -kMaxPitch, kMaxPitch);
+    Fit fit;
+    fit.yaw = std::isfinite(r.yaw) ? r.yaw : 0.0;
+    fit.pitch = std::clamp(std::isfinite(r.pitch) ? double{r.pitch} : 0.0, -kMaxPitch, kMaxPitch);
     // The perspective view draws nothing beyond its far plane: the camera stays close
     // enough for the far side to be drawn, and for a model too large for that, close
     // enough for its middle to be.
     const double farthest =
         std::max(double{kCaverFarPlane} - radius, kFarShare * double{kCaverFarPlane});
     const double distance = std::min(radius / std::sin(halfOpening(r)), farthest);
-    const double dir[3] = {std::cos(yaw) * std::cos(pitch), std::sin(pitch),
-                           std::sin(yaw) * std::cos(pitch)};
+    const double dir[3] = {std::cos(fit.yaw) * std::cos(fit.pitch), std::sin(fit.pitch),
+                           std::sin(fit.yaw) * std::cos(fit.pitch)};
+    for (int k = 0; k < 3; ++k) fit.camera[k] = c[k] - dir[k] * distance;
     const double aspect = r.width ? static_cast<double>(r.height) / r.width : 0.75;
-    const double across = (distance + radius) / std::min(aspect, 1.0);
-    const double ahead = distance * std::cos(pitch);  // horizontal distance to the centre
-    const double below = std::fabs(distance * std::sin(pitch));
-
-    char camera[160];
-    std::snprintf(camera, sizeof camera, "camera set %.6f %.6f %.6f %.4f %.4f\n",
-                  c[0] - dir[0] * distance, c[1] - dir[1] * distance, c[2] - dir[2] * distance,
-                  yaw * 180.0 / kPi, pitch * 180.0 / kPi);
-    std::string text = camera;
-    appendLine(text, "view zoom plan set-to %.6f\n", across);
-    appendLine(text, "view clip plan set-to %.6f\n", across);
-    appendLine(text, "view zoom profile set-to %.6f\n", across);
-    appendLine(text, "view clip profile set-to %.6f\n", across);
+    fit.across = (distance + radius) / std::min(aspect, 1.0);
+    const double ahead = distance * std::cos(fit.pitch);  // horizontal distance to the centre
+    const double below = std::fabs(distance * std::sin(fit.pitch));
     // The cross-section volume is centred on the camera and deep enough for the models'
     // far side: moving it to their middle would lay its plane across the perspective
     // view as a veil.
-    appendLine(text, "view zoom xsect set-to %.6f\n", (radius + below) / std::min(aspect, 1.0));
-    appendLine(text, "view clip xsect set-to %.6f\n", ahead + radius);
+    fit.xsectZoom = (radius + below) / std::min(aspect, 1.0);
+    fit.xsectClip = ahead + radius;
+    return fit;
+}
+
+}  // namespace
+
+std::string fitToModelsText(const Engine& engine) {
+    const Box box = sceneBox(engine);
+    if (box.empty()) return {};
+    const velRenderer& r = *engine.renderer;
+    const Fit fit = fitFor(box, r);
+    // Typed positions are real: the scene origin goes back in.
+    char camera[160];
+    std::snprintf(camera, sizeof camera, "camera set %.6f %.6f %.6f %.4f %.4f\n",
+                  toReal(fit.camera[0], r.origin.x), toReal(fit.camera[1], r.origin.y),
+                  toReal(fit.camera[2], r.origin.z), fit.yaw * 180.0 / kPi,
+                  fit.pitch * 180.0 / kPi);
+    std::string text = camera;
+    appendLine(text, "view zoom plan set-to %.6f\n", fit.across);
+    appendLine(text, "view clip plan set-to %.6f\n", fit.across);
+    appendLine(text, "view zoom profile set-to %.6f\n", fit.across);
+    appendLine(text, "view clip profile set-to %.6f\n", fit.across);
+    appendLine(text, "view zoom xsect set-to %.6f\n", fit.xsectZoom);
+    appendLine(text, "view clip xsect set-to %.6f\n", fit.xsectClip);
     text += "view offset xsect set-to 0\n";
     return text;
+}
+
+bool fitViewToRecords(velRenderer& r, const velModel& model, uint32_t first, uint32_t count,
+                      uint32_t stride) {
+    Box box;
+    addModel(box, model, first, count, stride);
+    if (box.empty()) return false;
+    const Fit fit = fitFor(box, r);
+    r.x = static_cast<float>(fit.camera[0]);
+    r.y = static_cast<float>(fit.camera[1]);
+    r.z = static_cast<float>(fit.camera[2]);
+    r.yaw = static_cast<float>(fit.yaw);
+    r.pitch = static_cast<float>(fit.pitch);
+    for (int kind : {ViewPlan, ViewProfile}) {
+        r.views[kind].zoom = static_cast<float>(fit.across);
+        r.views[kind].clip = static_cast<float>(fit.across);
+    }
+    return true;
 }
 
 bool fitToModels(Engine& engine) {

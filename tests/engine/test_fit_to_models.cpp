@@ -7,6 +7,7 @@
 
 #include "engine/FitToModels.h"
 #include "support/EngineFixture.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -107,6 +108,45 @@ TEST_F(FitToModels, NothingToFitSaysSoAndMovesNothing) {
     ASSERT_TRUE(fitToModels(f.engine));
     EXPECT_TRUE(std::isfinite(f.renderer.x));
     EXPECT_GT(f.renderer.views[ViewPlan].zoom, 0.5f);
+}
+
+TEST_F(FitToModels, GeoreferencedScansComeIntoView) {
+    // A scan at 500 km east, 5000 km north: the camera is placed in real coordinates.
+    ScratchDir dir;
+    const std::string path = dir.write("utm.off",
+                                       "OFF\n3 0 0\n500010.5 120.0 5000020.25\n"
+                                       "500030.5 125.0 5000010.25\n500020.5 130.0 5000040.25\n");
+    ASSERT_TRUE(f.engine.addModelFromFile(path.c_str()));
+    ASSERT_TRUE(f.renderer.origin.chosen);
+    ASSERT_TRUE(fitToModels(f.engine));
+    const SceneOrigin& o = f.renderer.origin;
+    EXPECT_LT(offAxis(f.renderer, 500010.5 - o.x, 120.0 - o.y, 5000020.25 - o.z), 30.0);
+    EXPECT_LT(offAxis(f.renderer, 500030.5 - o.x, 130.0 - o.y, 5000040.25 - o.z), 30.0);
+    EXPECT_LT(std::hypot(f.renderer.x - (500020.5 - o.x), f.renderer.z - (5000025.25 - o.z)),
+              200.0);
+}
+
+TEST_F(FitToModels, AViewOfTheRecordsReadSoFar) {
+    // The first two records lie near the origin, the last 1 km away.
+    addModel(f, {{0, 0, 0}, {2, 1, 1}, {0, 0, -1000}});
+    const velModel& m = *f.engine.models[0];
+    struct Case {
+        uint32_t count, stride;
+        bool placed;
+        bool farInView;  // whether the last record is looked at
+    };
+    for (const Case& c :
+         {Case{2, 1, true, false}, Case{3, 2, true, true}, Case{0, 1, false, false}}) {
+        f.run("camera set 5 5 5 30 -20");
+        EXPECT_EQ(fitViewToRecords(f.renderer, m, 0, c.count, c.stride), c.placed) << c.count;
+        if (!c.placed) {
+            EXPECT_EQ(f.renderer.x, 5.0f);
+            continue;
+        }
+        EXPECT_LT(offAxis(f.renderer, 0, 0, 0), 30.0) << c.count;
+        EXPECT_EQ(offAxis(f.renderer, 0, 0, -1000) < 30.0, c.farInView) << c.count;
+        EXPECT_NEAR(f.renderer.yaw * 180 / 3.14159265, 30.0, 1e-3);
+    }
 }
 
 }  // namespace
