@@ -52,7 +52,7 @@ wxEND_EVENT_TABLE()
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
     SetStatusText("Ready!");
     statusTimer->SetOwner(this, kStatusTimerId);
-    console = new wxVelmo_Console(engine, "Velmo engine console", "");
+    console = new wxVelmo_Console(this, engine, "Velmo engine console", "");
 }
 
 wxVelmo_Main::~wxVelmo_Main() {
@@ -212,6 +212,8 @@ void wxVelmo_Main::OnCommandMenu(wxCommandEvent& event) {
         ShowMessageLog();
     } else if (id == IdConsole) {
         if (console) {
+            // Built before the frame had its size: centred on it as it is now.
+            if (!console->IsShown()) console->CentreOnParent();
             console->Show(true);
             console->Raise();
             if (console->input) console->input->SetFocus();
@@ -226,7 +228,7 @@ void wxVelmo_Main::ShowMessageLog() {
         text += heldLine(i);
         text += '\n';
     }
-    auto* browser = new wxVelmo_LogBrowser(wxString::FromUTF8(text.c_str()), "Browse logs");
+    auto* browser = new wxVelmo_LogBrowser(this, wxString::FromUTF8(text.c_str()), "Browse logs");
     browser->ShowModal();
     browser->Destroy();
 }
