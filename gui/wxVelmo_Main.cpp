@@ -46,7 +46,9 @@ wxEND_EVENT_TABLE()
     resetLog();
     BuildEngine();
     BuildPanel();
-    setProgressHook(&wxVelmo_Main::ProgressHookThunk, this);
+    // A quarter of a second: the first picture of a large scan comes soon after the load
+    // has begun.
+    setProgressHook(&wxVelmo_Main::ProgressHookThunk, this, 0.25);
     fillDefaultKeyTables(keyTables);
     SetMenuBar(buildMainMenuBar(fileMenu));
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
@@ -109,13 +111,10 @@ void wxVelmo_Main::InitOutput() {
     renderer->initGL();
     canvas->StartTimer(kTickMs);
     logLine(0, "Output initialized");
-    const bool scripted = engine->runStartupScript();
-    LoadStartupFiles(!scripted);
-    canvas->Redraw();
-    ResyncTree();
-    EnableOpenNvm();
     canvas->SetFocus();
-    traceLine("start-up: ", "done");
+    // The start-up script and the command-line files run from the event loop once the
+    // window is on screen (see MainStartup.cpp).
+    startupDue_ = true;
 }
 
 void wxVelmo_Main::LoadStartupFiles(bool fit) {
@@ -156,6 +155,12 @@ std::string wxVelmo_Main::RunText(const char* text) { return engine->runText(tex
 
 void wxVelmo_Main::OnStatusTimer(wxTimerEvent&) {
     if (repaintingOnly) return;
+    if (closeAfterWork_) {
+        closeAfterWork_ = false;
+        Close();
+        return;
+    }
+    StartupTick();
     tree->FollowActiveCamera();
     if (!engine->statusChanged) return;
     engine->statusChanged = false;
@@ -177,9 +182,11 @@ void wxVelmo_Main::OnFocus(wxFocusEvent& event) {
 }
 
 void wxVelmo_Main::OnClose(wxCloseEvent& event) {
-    // The load or computation under way still uses the Engine: closing waits for it.
+    // The load or computation under way still uses the Engine: the window closes once
+    // it is over (at the next status tick).
     if (repaintingOnly && event.CanVeto()) {
         event.Veto();
+        closeAfterWork_ = true;
         return;
     }
     if (console) {
