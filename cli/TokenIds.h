@@ -208,4 +208,8 @@ constexpr uint16_t MaxDot = 194;
 constexpr uint16_t CacheEnable = 195;
 constexpr uint16_t CacheDisable = 196;
 
+// view set eye-dome
+constexpr uint16_t EyeDome = 235;
+constexpr uint16_t EyeDomeSwitch = 236;  // value: 1 on, 0 off
+
 }  // namespace tok

@@ -18,6 +18,7 @@ enum MainMenuId {
     IdConsole = 38,
     IdFitModels = 60,
     IdAutoDetail = 61,
+    IdEyeDome = 62,
 };
 
 // The command text of a command-menu item (ids 9 to 35), or null.

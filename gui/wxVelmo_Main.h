@@ -94,6 +94,8 @@ private:
     void OnCommandMenu(wxCommandEvent& event);
     void OnFitModels(wxCommandEvent& event);
     void OnAutoDetail(wxCommandEvent& event);
+    void OnEyeDome(wxCommandEvent& event);
+    void OnEyeDomeUpdate(wxUpdateUIEvent& event);
     void OnStatusTimer(wxTimerEvent& event);
     void OnShow(wxShowEvent& event);
     void OnFocus(wxFocusEvent& event);

@@ -185,6 +185,16 @@ const Case kCases[] = {
      [](EngineFixture& f) {
          EXPECT_FLOAT_EQ(f.engine.reprojection.rasterRange, static_cast<float>(1.0f / 1.2));
      }},
+    {"EyeDomeChosenForEveryModel",
+     {"view set eye-dome off"},
+     [](EngineFixture& f) {
+         EXPECT_TRUE(f.renderer.eyeDome.chosen);
+         EXPECT_FALSE(f.renderer.eyeDome.on);
+         f.run("view set e on");  // the shortest prefix
+         EXPECT_TRUE(f.renderer.eyeDome.on);
+         f.run("view set eye-dome");  // incomplete: nothing changes
+         EXPECT_TRUE(f.renderer.eyeDome.on);
+     }},
     {"LightBrightenOnDefaultStaysZero",
      {"light brighten linear 2"},
      [](EngineFixture& f) {
