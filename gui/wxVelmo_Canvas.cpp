@@ -98,7 +98,10 @@ void wxVelmo_Canvas::Redraw() {
     const double took = end - start;
     if (detail.moving(start)) detail.frameShown(end);
     const double elements = drawnElements(frame->engine->models, renderer.autoRate);
-    if (renderer.listsCompiledInFrame == 0) detail.frameDrawn(elements * ViewsPerFrame(), took);
+    // The eye-dome pass costs the same whatever the level: left out of the cost of an
+    // element, or a slow pass would thin the points to almost nothing while moving.
+    if (renderer.listsCompiledInFrame == 0)
+        detail.frameDrawn(elements * ViewsPerFrame(), took - renderer.eyeDomeMsInFrame);
     if (renderer.autoRate == 0) PrepareMoving();
     if (traceEnabled()) {
         char text[192];
