@@ -8,12 +8,16 @@
 #include "app/cli_options.h"
 #include "app/cli_session.h"
 #include "engine/FitToModels.h"
+#include "engine/MessageLog.h"
 
 namespace {
 
-// `projectProblem` is null when no project was asked for or it was saved whole.
+// `projectProblem` is null when no project was asked for or it was saved whole. A command
+// that failed has said why through the log's error path (echoed to stderr already); a
+// line printed at level 0 (summaries, `camera log`) is no failure.
 int finish(CliSession& session, unsigned missingScripts, const char* projectProblem) {
-    unsigned failures = session.thread.rejectedLines;
+    const unsigned failures = session.thread.rejectedLines;
+    const unsigned errors = loggedErrors();
     std::fflush(stdout);
     if (failures)
         std::fprintf(stderr, "velmo-cli: %u line%s could not be parsed\n", failures,
@@ -22,7 +26,9 @@ int finish(CliSession& session, unsigned missingScripts, const char* projectProb
         std::fprintf(stderr, "velmo-cli: %u script%s could not be opened\n", missingScripts,
                      missingScripts == 1 ? "" : "s");
     if (projectProblem) std::fprintf(stderr, "velmo-cli: %s\n", projectProblem);
-    return failures || missingScripts || projectProblem ? 1 : 0;
+    if (errors)
+        std::fprintf(stderr, "velmo-cli: %u failure%s reported\n", errors, errors == 1 ? "" : "s");
+    return failures || missingScripts || projectProblem || errors ? 1 : 0;
 }
 
 }  // namespace
@@ -51,7 +57,7 @@ int main(int argc, char** argv) {
         if (session.thread.exitRequested) break;
         session.runLine(options.lines[i]);
         if (options.fit && !fitAfterScripts && i + 1 == options.fitAfterLines)
-            fitToModels(session.engine);
+            fitToModels(session.engine, FitHeading::Broadside);
     }
     unsigned missingScripts = 0;
     for (const std::string& script : options.scripts) {
@@ -62,7 +68,8 @@ int main(int argc, char** argv) {
         if (isatty(STDIN_FILENO)) session.runConsole();
         else session.runStream(stdin);
     }
-    if (fitAfterScripts && !session.thread.exitRequested) fitToModels(session.engine);
+    if (fitAfterScripts && !session.thread.exitRequested)
+        fitToModels(session.engine, FitHeading::Broadside);
     const char* projectProblem = nullptr;
     bool incomplete = false;
     if (!options.saveProject.empty() &&

@@ -5,6 +5,7 @@
 #include "cli/CommandGrammar.h"
 #include "cli/TokenIds.h"
 #include "engine/MessageLog.h"
+#include "engine/Scripts.h"
 #include "render/velRenderer_Headless.h"
 
 namespace {
@@ -81,7 +82,13 @@ bool CliSession::runScriptFile(const std::string& path) {
 void CliSession::runStream(std::FILE* in) {
     char buffer[2048];
     size_t n;
-    while (!thread.exitRequested && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    bool nul = false;
+    while (!nul && !thread.exitRequested && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        // Binary input ends the stream at its first NUL byte instead of spinning.
+        if (const void* at = std::memchr(buffer, 0, n)) {
+            n = size_t(static_cast<const char*>(at) - buffer);
+            nul = true;
+        }
         // Line by line, so that nothing after an `exit` runs.
         size_t start = 0;
         while (start < n && !thread.exitRequested) {
@@ -94,6 +101,11 @@ void CliSession::runStream(std::FILE* in) {
         }
         std::fflush(stdout);
     }
-    if (!thread.exitRequested && thread.lineLength > 0) thread.feed("\n", 1, true);
+    if (nul) {
+        thread.clearLine();
+        logNulInScript("standard input");
+    } else if (!thread.exitRequested && thread.lineLength > 0) {
+        thread.feed("\n", 1, true);
+    }
     std::fflush(stdout);
 }

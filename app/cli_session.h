@@ -33,6 +33,7 @@ public:
     // Runs a script file as `exec` would; false when it cannot be opened.
     bool runScriptFile(const std::string& path);
     // Feeds a stream until its end (or `exit`); a last line without line end still runs.
+    // A NUL byte ends it with an error, its unfinished line dropped.
     void runStream(std::FILE* in);
     // Interactive console on the terminal at stdin; the terminal is restored on return
     // and on fatal signals.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/GrammarNode.h"
+#include "cli/LineChars.h"
 #include "cli/cli.h"
 
 // Private to one parse. Word arguments are cut out of `text` in place, and matched
@@ -188,7 +189,7 @@ bool cli::printHelpList(uint32_t listOffset) {
     } else {
         // Put the terminal's cursor back where the editor's cursor is.
         write(lineBuffer, lineLength);
-        for (unsigned i = cursor; i < lineLength; ++i) write("\b", 1);
+        writeBackspaces(line_chars::charCount(lineBuffer, cursor, lineLength));
     }
     return true;
 }

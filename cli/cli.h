@@ -42,11 +42,14 @@ public:
     // execute runs with tokens[0..tokenCount) of a parsed line, which stay valid only
     // during the call, and may feed further text (scripts) to this same editor.
 
-    // Takes characters as a terminal would send them: printable ones edit the line with
-    // echo, control keys edit or move, "?" lists help, Tab completes, and a carriage
-    // return (or, with lfIsEnter, a line feed) is Enter, which parses and executes the
-    // line, counts it in rejectedLines when it does not parse, and writes the prompt.
-    // Any bytes are accepted; the line never grows past maxLine - 2 characters.
+    // Takes characters as a terminal would send them: printable ones, and bytes of 128
+    // and above (kept as they are: UTF-8 file names), edit the line with echo, control
+    // keys edit or move (over whole UTF-8 characters), "?" lists help, Tab completes, and
+    // a carriage return (or, with lfIsEnter, a line feed) is Enter, which parses and
+    // executes the line, counts it in rejectedLines when it does not parse, and writes
+    // the prompt. Escape, NUL and the other control bytes are ignored. Any bytes are
+    // accepted; the line never grows past maxLine - 2 bytes, and a line that lost bytes
+    // to that limit is refused at Enter.
     void feed(const char* data, size_t count, bool lfIsEnter);
     // Parses the current line in the given mode: Execute calls execute on success,
     // Help lists the choices, Complete extends the line. False when the line does not
@@ -75,13 +78,20 @@ public:
     MatchedToken* tokens;
     unsigned tokenCount = 0;
     bool clearAfterHelp = false;
-    // Lines Enter could not parse, counted for callers that report them (velmo-cli).
+    // Lines Enter could not parse or refused as too long, counted for callers that report
+    // them (velmo-cli).
     unsigned rejectedLines = 0;
+    // Characters were dropped from the current line because it was full: Enter refuses
+    // it instead of running what is left (a cut file name would save under another
+    // name). Cleared when the line is emptied.
+    bool lineTooLong = false;
 
 private:
     struct ParseState;
     void handleChar(unsigned char c, bool lfIsEnter);
     void insertChar(char c);
+    void writeBackspaces(unsigned count);
+    void stepBack();  // cursor one character left, with its backspace
     void deleteUnderCursor();
     void moveToStart();
     void killToEnd();

@@ -8,6 +8,7 @@
 #include "cli/TokenIds.h"
 #include "engine/Engine.h"
 #include "engine/ExecutorBlocks.h"
+#include "engine/NumberWords.h"
 #include "engine/TokenReaders.h"
 
 CliController::CliController(Engine& e, const uint8_t* g) : engine(e), grammar(g) {}
@@ -49,6 +50,7 @@ void CliController::bindKey(const char* keymapName, const char* keyText, KeySlot
 }
 
 void CliController::execute(velCliThread& line) {
+    if (!numberWordsAcceptable(line)) return;
     uint32_t delayMs = static_cast<uint32_t>(tokenInt(line, tok::DelayMs, 0));
     if (delayMs != 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
 

@@ -1,17 +1,20 @@
 #include "engine/DragDispatch.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/CameraStatus.h"
+#include "engine/CommandText.h"
 #include "engine/DragAction.h"
 #include "engine/Engine.h"
+#include "model/ModelOrigin.h"
 #include "model/Transform.h"
 #include "model/velModel.h"
 #include "render/velRenderer.h"
 
 namespace {
 
-velModel* modelAt(Engine& engine, int index) {
+velModel* modelAt(const Engine& engine, int index) {
     if (index < 0 || static_cast<size_t>(index) >= engine.models.size()) return nullptr;
     return engine.models[static_cast<size_t>(index)].get();
 }
@@ -86,4 +89,19 @@ void rightDrag(Engine& engine, int editedModel, int x, int y, int pressX, int pr
     } else {
         engine.screenDragAction(DragMeasure, 0, pressX, pressY, x, y);
     }
+}
+
+void startModelDrag(const Engine& engine, int editedModel, ModelDragEdit& edit) {
+    const velModel* m = modelAt(engine, editedModel);
+    edit.model = m ? editedModel : -1;
+    if (m) std::copy(m->affineMatrix, m->affineMatrix + 16, edit.start);
+}
+
+void finishModelDrag(Engine& engine, ModelDragEdit& edit) {
+    velModel* m = modelAt(engine, edit.model);
+    if (!m || std::equal(edit.start, edit.start + 16, m->affineMatrix)) return;
+    double rows[12];
+    realMatrixRows(*m, rows);
+    engine.runFormatted("%s", matrixCommand(edit.model, rows).c_str());
+    std::copy(m->affineMatrix, m->affineMatrix + 16, edit.start);
 }

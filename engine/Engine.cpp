@@ -7,9 +7,7 @@
 #include "cli/velCliThread.h"
 #include "engine/MessageLog.h"
 #include "engine/SceneLoad.h"
-#include "model/ModelReaders.h"
 #include "model/velModel.h"
-#include "nvm/NvmModelReader.h"
 #include "nvm/Reproject.h"
 #include "render/velRenderer.h"
 
@@ -19,7 +17,7 @@ constexpr float kMaxPitch = 1.553343f;  // 89 degrees
 constexpr float kQuarterTurn = 1.5707964f;
 }  // namespace
 
-Engine::Engine(velRenderer* r) : renderer(r) { setNvmModelLoader(loadNvmModel); }
+Engine::Engine(velRenderer* r) : renderer(r) {}
 
 // Models release their display lists through the renderer, which outlives the Engine.
 Engine::~Engine() = default;

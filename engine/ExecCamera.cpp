@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/ExecutorBlocks.h"
 #include "engine/MessageLog.h"
+#include "engine/SceneLoad.h"
 #include "engine/TokenReaders.h"
 #include "render/velRenderer.h"
 
@@ -35,17 +36,22 @@ bool lookCamera(Engine& engine, const velCliThread& line, float r) {
     return true;
 }
 
-void setCamera(velRenderer& c, const velCliThread& line) {
+void setCamera(Engine& engine, const velCliThread& line) {
+    velRenderer& c = *engine.renderer;
     auto angle = [](const char* text) {
         return static_cast<float>(std::atof(text) / 180.0 * double(kPi));
     };
-    // Typed positions are real; the camera is kept relative to the scene origin.
-    if (const char* t = tokenTextOr(line, tok::X, nullptr))
-        c.x = toStored(std::atof(t), c.origin.x);
-    if (const char* t = tokenTextOr(line, tok::Y, nullptr))
-        c.y = toStored(std::atof(t), c.origin.y);
-    if (const char* t = tokenTextOr(line, tok::Z, nullptr))
-        c.z = toStored(std::atof(t), c.origin.z);
+    // Typed positions are real; the camera is kept relative to the scene origin, which
+    // the first large position chooses when no load has (as a load would).
+    const char* typed[3] = {tokenTextOr(line, tok::X, nullptr), tokenTextOr(line, tok::Y, nullptr),
+                            tokenTextOr(line, tok::Z, nullptr)};
+    double real[3] = {toReal(c.x, c.origin.x), toReal(c.y, c.origin.y), toReal(c.z, c.origin.z)};
+    for (int k = 0; k < 3; ++k)
+        if (typed[k]) real[k] = std::atof(typed[k]);
+    if (typed[0] || typed[1] || typed[2]) chooseOriginAt(engine, real[0], real[1], real[2]);
+    if (typed[0]) c.x = toStored(real[0], c.origin.x);
+    if (typed[1]) c.y = toStored(real[1], c.origin.y);
+    if (typed[2]) c.z = toStored(real[2], c.origin.z);
     if (const char* t = tokenTextOr(line, tok::Yaw, nullptr)) c.yaw = angle(t);
     if (const char* t = tokenTextOr(line, tok::Pitch, nullptr)) c.pitch = angle(t);
 }
@@ -87,7 +93,7 @@ bool runCameraBlock(Engine& engine, velCliThread& line) {
     }
 
     if (!moveCamera(engine, line, s) && !lookCamera(engine, line, r)) {
-        if (hasToken(line, tok::Set)) setCamera(c, line);
+        if (hasToken(line, tok::Set)) setCamera(engine, line);
         else if (hasToken(line, tok::Xplane)) changeXplane(c, line);
     }
     setCameraStatus(engine);

@@ -102,6 +102,8 @@ void runRasterBlock(Engine& engine, velCliThread& line) {
         float& range = engine.reprojection.rasterRange;
         if (hasToken(line, tok::Larger)) range = static_cast<float>(range * 1.2);
         else if (hasToken(line, tok::Smaller)) range = static_cast<float>(range / 1.2);
+        else if (hasTokenText(line, tok::RasterValue))
+            range = tokenFloat(line, tok::RasterValue, range);
     } else if (hasToken(line, tok::EyeDomeSwitch)) {
         c.eyeDome.chosen = true;
         c.eyeDome.on = tokenInt(line, tok::EyeDomeSwitch, 0) != 0;

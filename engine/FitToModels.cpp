@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
+#include "model/SceneOrigin.h"
 #include "model/velModel.h"
 #include "render/velRenderer.h"
 
@@ -18,6 +19,10 @@ constexpr double kMaxPitch = 80.0 * kPi / 180.0;
 // The camera's greatest distance from the centre of models too large to be drawn whole
 // by the perspective view, as a share of its far plane.
 constexpr double kFarShare = 0.5;
+// A plan shape whose variance across its principal axis is more than this share of the
+// variance along it (a spread across of more than 0.8 of the spread along) has no main
+// axis to look across.
+constexpr double kRoundShape = 0.64;
 
 struct Box {
     double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
@@ -25,28 +30,71 @@ struct Box {
     bool empty() const { return !(lo[0] <= hi[0]); }
 };
 
+// Plan positions (world x and z), summed about the first one so that the moments of
+// points far from the origin keep their digits.
+struct PlanSpread {
+    double x0 = 0, z0 = 0, n = 0, sx = 0, sz = 0, sxx = 0, szz = 0, sxz = 0;
+
+    void add(double x, double z) {
+        if (n == 0) x0 = x, z0 = z;
+        x -= x0;
+        z -= z0;
+        n += 1;
+        sx += x, sz += z;
+        sxx += x * x, szz += z * z, sxz += x * z;
+    }
+
+    // The angle of the principal axis in the x-z plane (radians from +x towards +z), or
+    // NaN when the spread across it is more than kRoundShape of the spread along it.
+    double mainAxis() const {
+        if (n < 2) return NAN;
+        const double mx = sx / n, mz = sz / n;
+        const double cxx = sxx / n - mx * mx, czz = szz / n - mz * mz, cxz = sxz / n - mx * mz;
+        const double mean = 0.5 * (cxx + czz);
+        const double root = std::hypot(0.5 * (cxx - czz), cxz);
+        if (!(mean + root > 0.0) || mean - root > kRoundShape * (mean + root)) return NAN;
+        return 0.5 * std::atan2(2.0 * cxz, cxx - czz);
+    }
+};
+
+struct Extent {
+    Box box;
+    PlanSpread plan;
+};
+
 // Every stride-th of `count` vertices from `first` (within the model's arrays).
-void addModel(Box& box, const velModel& m, uint32_t first, uint32_t count, uint32_t stride = 1) {
+void addModel(Extent& extent, const velModel& m, uint32_t first, uint32_t count,
+              uint32_t stride = 1) {
     const float* a = m.affineMatrix;
     const uint64_t end = std::min<uint64_t>(uint64_t{first} + count, m.vertexCount);
     for (uint64_t i = first; i < end; i += std::max(stride, 1u)) {
         if (m.vertexFlags && (m.vertexFlags[i] & kVertexDeleted) != 0) continue;
         const VertexRecord& v = m.vertices[i];
+        double w[3];
         for (int k = 0; k < 3; ++k) {
-            const double w =
-                double{a[k]} * v.x + double{a[4 + k]} * v.y + double{a[8 + k]} * v.z + a[12 + k];
-            if (!std::isfinite(w)) continue;
-            box.lo[k] = std::min(box.lo[k], w);
-            box.hi[k] = std::max(box.hi[k], w);
+            w[k] = double{a[k]} * v.x + double{a[4 + k]} * v.y + double{a[8 + k]} * v.z + a[12 + k];
+            if (!std::isfinite(w[k])) continue;
+            extent.box.lo[k] = std::min(extent.box.lo[k], w[k]);
+            extent.box.hi[k] = std::max(extent.box.hi[k], w[k]);
         }
+        if (std::isfinite(w[0]) && std::isfinite(w[2])) extent.plan.add(w[0], w[2]);
     }
 }
 
-Box sceneBox(const Engine& engine) {
-    Box box;
+Extent sceneExtent(const Engine& engine) {
+    Extent extent;
     for (const auto& m : engine.models)
-        if (m && (m->flags & Loaded) != 0 && m->vertices) addModel(box, *m, 0, m->vertexCount);
-    return box;
+        if (m && (m->flags & Loaded) != 0 && m->vertices) addModel(extent, *m, 0, m->vertexCount);
+    return extent;
+}
+
+// Of the two headings perpendicular to the axis, the one nearer the current heading;
+// the current one when there is no axis. Radians, 0 to 2 pi.
+double broadsideYaw(double axis, double current) {
+    if (std::isnan(axis)) return current;
+    const double a = axis + 0.5 * kPi, b = axis - 0.5 * kPi;
+    const double yaw = std::cos(a - current) >= std::cos(b - current) ? a : b;
+    return yaw < 0.0 ? yaw + 2.0 * kPi : yaw;
 }
 
 // Half the narrower opening angle of the perspective view, in radians.
@@ -63,7 +111,7 @@ void appendLine(std::string& text, const char* format, double a) {
     text += line;
 }
 
-// The settings of a fit to a box: the camera (stored coordinates, relative to the scene
+// The settings of a fit to a box looking along `yaw`: the camera (relative to the scene
 // origin) and the half extents of the orthographic views.
 struct Fit {
     double camera[3] = {0, 0, 0};
@@ -72,7 +120,7 @@ struct Fit {
     double xsectZoom = 0.0, xsectClip = 0.0;
 };
 
-Fit fitFor(const Box& box, const velRenderer& r) {
+Fit fitFor(const Box& box, const velRenderer& r, double yaw) {
     double c[3], radius = 0.0;
     for (int k = 0; k < 3; ++k) {
         c[k] = 0.5 * (box.lo[k] + box.hi[k]);
@@ -81,7 +129,7 @@ Fit fitFor(const Box& box, const velRenderer& r) {
     // A single point still gets a view of a metre around it.
     radius = std::max(std::sqrt(radius), 0.5) * kMargin;
     Fit fit;
-    fit.yaw = std::isfinite(r.yaw) ? r.yaw : 0.0;
+    fit.yaw = yaw;
     fit.pitch = std::clamp(std::isfinite(r.pitch) ? double{r.pitch} : 0.0, -kMaxPitch, kMaxPitch);
     // The perspective view draws nothing beyond its far plane: the camera stays close
     // enough for the far side to be drawn, and for a model too large for that, close
@@ -89,8 +137,8 @@ Fit fitFor(const Box& box, const velRenderer& r) {
     const double farthest =
         std::max(double{kCaverFarPlane} - radius, kFarShare * double{kCaverFarPlane});
     const double distance = std::min(radius / std::sin(halfOpening(r)), farthest);
-    const double dir[3] = {std::cos(fit.yaw) * std::cos(fit.pitch), std::sin(fit.pitch),
-                           std::sin(fit.yaw) * std::cos(fit.pitch)};
+    const double dir[3] = {std::cos(yaw) * std::cos(fit.pitch), std::sin(fit.pitch),
+                           std::sin(yaw) * std::cos(fit.pitch)};
     for (int k = 0; k < 3; ++k) fit.camera[k] = c[k] - dir[k] * distance;
     const double aspect = r.width ? static_cast<double>(r.height) / r.width : 0.75;
     fit.across = (distance + radius) / std::min(aspect, 1.0);
@@ -104,19 +152,25 @@ Fit fitFor(const Box& box, const velRenderer& r) {
     return fit;
 }
 
+double currentYaw(const velRenderer& r) { return std::isfinite(r.yaw) ? r.yaw : 0.0; }
+
 }  // namespace
 
-std::string fitToModelsText(const Engine& engine) {
-    const Box box = sceneBox(engine);
-    if (box.empty()) return {};
+std::string fitToModelsText(const Engine& engine, FitHeading heading) {
+    const Extent extent = sceneExtent(engine);
+    if (extent.box.empty()) return {};
     const velRenderer& r = *engine.renderer;
-    const Fit fit = fitFor(box, r);
-    // Typed positions are real: the scene origin goes back in.
+    const double yaw = heading == FitHeading::Broadside
+                           ? broadsideYaw(extent.plan.mainAxis(), currentYaw(r))
+                           : currentYaw(r);
+    const Fit fit = fitFor(extent.box, r, yaw);
+    // The box is relative to the scene origin; `camera set` takes real coordinates.
+    const double origin[3] = {r.origin.x, r.origin.y, r.origin.z};
+    double at[3];
+    for (int k = 0; k < 3; ++k) at[k] = toReal(fit.camera[k], origin[k]);
     char camera[160];
-    std::snprintf(camera, sizeof camera, "camera set %.6f %.6f %.6f %.4f %.4f\n",
-                  toReal(fit.camera[0], r.origin.x), toReal(fit.camera[1], r.origin.y),
-                  toReal(fit.camera[2], r.origin.z), fit.yaw * 180.0 / kPi,
-                  fit.pitch * 180.0 / kPi);
+    std::snprintf(camera, sizeof camera, "camera set %.6f %.6f %.6f %.4f %.4f\n", at[0], at[1],
+                  at[2], fit.yaw * 180.0 / kPi, fit.pitch * 180.0 / kPi);
     std::string text = camera;
     appendLine(text, "view zoom plan set-to %.6f\n", fit.across);
     appendLine(text, "view clip plan set-to %.6f\n", fit.across);
@@ -130,10 +184,10 @@ std::string fitToModelsText(const Engine& engine) {
 
 bool fitViewToRecords(velRenderer& r, const velModel& model, uint32_t first, uint32_t count,
                       uint32_t stride) {
-    Box box;
-    addModel(box, model, first, count, stride);
-    if (box.empty()) return false;
-    const Fit fit = fitFor(box, r);
+    Extent extent;
+    addModel(extent, model, first, count, stride);
+    if (extent.box.empty()) return false;
+    const Fit fit = fitFor(extent.box, r, broadsideYaw(extent.plan.mainAxis(), currentYaw(r)));
     r.x = static_cast<float>(fit.camera[0]);
     r.y = static_cast<float>(fit.camera[1]);
     r.z = static_cast<float>(fit.camera[2]);
@@ -146,8 +200,8 @@ bool fitViewToRecords(velRenderer& r, const velModel& model, uint32_t first, uin
     return true;
 }
 
-bool fitToModels(Engine& engine) {
-    const std::string text = fitToModelsText(engine);
+bool fitToModels(Engine& engine, FitHeading heading) {
+    const std::string text = fitToModelsText(engine, heading);
     if (text.empty()) {
         engine.setStatus("Fit to models: no model is loaded");
         return false;

@@ -27,6 +27,7 @@ void resetLog() {
     g_log.held = 0;
     g_log.logLevel = 0;
     g_log.lastError[0] = 0;
+    g_log.errors = 0;
 }
 
 void setLogLevel(unsigned level) { g_log.logLevel = level; }
@@ -34,7 +35,7 @@ unsigned logLevel() { return g_log.logLevel; }
 
 int logLine(unsigned level, const char* format, ...) {
     if (level > g_log.logLevel) return 0;
-    char text[1023];
+    char text[kLogSlotBytes];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
@@ -56,11 +57,14 @@ int logError(const char* format, ...) {
     }
     std::vsnprintf(g_log.lastError, sizeof g_log.lastError, format, args);
     va_end(args);
+    g_log.errors += 1;
     storeLine(0, g_log.lastError);
     return 0;
 }
 
 const char* lastError() { return g_log.lastError; }
+
+uint32_t loggedErrors() { return g_log.errors; }
 
 uint32_t heldLines() { return g_log.held; }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The program's one diagnostic record: a ring of the last 1024 lines, filtered by a
 // global level, plus the text of the last failure. Every subsystem writes here.
+// A slot holds the longest line the program prints (2046 characters), so that logged
+// commands can be replayed as a script.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 constexpr unsigned kLogSlots = 1024;
-constexpr unsigned kLogSlotBytes = 256;
+constexpr unsigned kLogSlotBytes = 2047;
 
 struct MessageLog {
     char lines[kLogSlots][kLogSlotBytes];
@@ -14,6 +16,7 @@ struct MessageLog {
     uint32_t held;      // valid slots, up to 1024
     unsigned logLevel;  // 0 errors, 1 notices, 2 debug
     char lastError[kLogSlotBytes];
+    uint32_t errors;  // logError calls since the reset (velmo-cli's exit status)
 };
 
 // The single instance every subsystem shares.
@@ -29,6 +32,8 @@ int logLine(unsigned level, const char* format, ...) __attribute__((format(print
 // Formats into lastError and keeps the same text as a line whatever the level. Returns 0.
 int logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 const char* lastError();
+// How many failures logError recorded since the last reset.
+uint32_t loggedErrors();
 
 // Held lines, oldest first: i in [0, heldLines()).
 uint32_t heldLines();

@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
 #include "model/ModelOrigin.h"
+#include "model/SafeWrite.h"
 #include "model/velModel.h"
 #include "nvm/NvmData.h"
 #include "render/velRenderer.h"
@@ -91,28 +92,28 @@ void writeViews(std::FILE* f, const velRenderer& c) {
     if (c.eyeDome.chosen) std::fprintf(f, "view set eye-dome %s\r\n", c.eyeDome.on ? "on" : "off");
 }
 
+// The reason goes on the line after the message, so that lastError keeps the message.
+bool reportUnwritten(const char* path, const SafeWrite& file) {
+    logError("Unable to write to file '%s'", path);
+    logLine(0, "%s", file.error().c_str());
+    return false;
+}
+
 }  // namespace
 
 bool Engine::saveProject(const char* path, bool* incomplete) {
     if (incomplete) *incomplete = false;
     if (!checkFileNames(*this)) return false;
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) {
-        logError("Unable to write to file '%s'", path);
-        return false;
-    }
+    SafeWrite file(path);
+    std::FILE* f = file.file();
+    if (!f) return reportUnwritten(path, file);
     int leftOut = 0;
     for (size_t i = 0; i < models.size(); ++i)
         leftOut += writeModel(f, static_cast<int>(i), *models[i]);
     if (!models.empty() && models[0]->nvm)
         std::fprintf(f, "model 0 nvm load 0 from %s\r\n", models[0]->nvm->path.c_str());
     writeViews(f, *renderer);
-    bool ok = std::ferror(f) == 0;
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) {
-        logError("Unable to write to file '%s'", path);
-        return false;
-    }
+    if (!file.commit()) return reportUnwritten(path, file);
     if (leftOut == 0) return true;
     logError("Project saved without %d saved point%s that a command cannot name", leftOut,
              leftOut == 1 ? "" : "s");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/MessageLog.h"
 #include "model/ModelOrigin.h"
 #include "model/velModel.h"
 #include "render/velRenderer.h"
@@ -23,40 +24,63 @@ void keepPlace(float& x, float& y, float& z, const SceneOrigin& before, const Sc
     z = toStored(toReal(z, before.z), now.z);
 }
 
-// A model whose translation is not zero, other than the one being loaded.
-bool anyMoved(const Engine& engine, const velModel& loading) {
+// A model whose translation is not zero, other than `loading` (null for none).
+bool anyMoved(const Engine& engine, const velModel* loading) {
     for (const auto& m : engine.models) {
         const float* a = m->affineMatrix;
-        if (m.get() != &loading && (m->flags & Loaded) && (a[12] != 0 || a[13] != 0 || a[14] != 0))
+        if (m.get() != loading && (m->flags & Loaded) && (a[12] != 0 || a[13] != 0 || a[14] != 0))
             return true;
     }
     return false;
 }
 
-}  // namespace
-
-bool loadIntoScene(Engine& engine, velModel& model, const char* file, bool append,
-                   const Rgba* colour) {
+std::vector<Rows> realPlacements(const Engine& engine) {
     std::vector<Rows> placed(engine.models.size());
     for (size_t i = 0; i < engine.models.size(); ++i)
         realMatrixRows(*engine.models[i], placed[i].data());
+    return placed;
+}
+
+// After the scene origin changed from `before`: every model but `skip` gets its real
+// placement back, and the camera and the dropped light their real places.
+void keepRealPlaces(Engine& engine, const std::vector<Rows>& placed, const SceneOrigin& before,
+                    const velModel* skip) {
+    for (size_t i = 0; i < engine.models.size(); ++i)
+        if (engine.models[i].get() != skip) setRealMatrixRows(*engine.models[i], placed[i].data());
+    if (velRenderer* r = engine.renderer) {
+        keepPlace(r->x, r->y, r->z, before, r->origin);
+        keepPlace(r->light.lx, r->light.ly, r->light.lz, before, r->origin);
+    }
+}
+
+}  // namespace
+
+bool chooseOriginAt(Engine& engine, double x, double y, double z) {
+    velRenderer* r = engine.renderer;
+    if (!r || r->origin.chosen || !isLargePosition(x, y, z) || anyMoved(engine, nullptr))
+        return false;
+    const std::vector<Rows> placed = realPlacements(engine);
+    const SceneOrigin before = r->origin;
+    chooseSceneOrigin(r->origin, x, y, z);
+    logLine(1, "Scene origin: %.0f %.0f %.0f", r->origin.x, r->origin.y, r->origin.z);
+    keepRealPlaces(engine, placed, before, nullptr);
+    return true;
+}
+
+bool loadIntoScene(Engine& engine, velModel& model, const char* file, bool append,
+                   const Rgba* colour) {
+    const std::vector<Rows> placed = realPlacements(engine);
     Rows own;
     realMatrixRows(model, own.data());
     const double modelBefore[3] = {model.origin[0], model.origin[1], model.origin[2]};
     const SceneOrigin sceneBefore = sceneOriginOf(model);
 
-    if (engine.renderer) engine.renderer->origin.frozen = anyMoved(engine, model);
+    if (engine.renderer) engine.renderer->origin.frozen = anyMoved(engine, &model);
     const bool loaded = model.loadFile(file, append, colour);
     if (engine.renderer) engine.renderer->origin.frozen = false;
 
     if (sceneOriginOf(model).chosen != sceneBefore.chosen) {
-        for (size_t i = 0; i < engine.models.size(); ++i)
-            if (engine.models[i].get() != &model)
-                setRealMatrixRows(*engine.models[i], placed[i].data());
-        if (velRenderer* r = engine.renderer) {
-            keepPlace(r->x, r->y, r->z, sceneBefore, r->origin);
-            keepPlace(r->light.lx, r->light.ly, r->light.lz, sceneBefore, r->origin);
-        }
+        keepRealPlaces(engine, placed, sceneBefore, &model);
         setRealMatrixRows(model, own.data());
     } else if (!sameOrigin(modelBefore, model.origin)) {
         setRealMatrixRows(model, own.data());

@@ -10,3 +10,10 @@ class velModel;
 
 bool loadIntoScene(Engine& engine, velModel& model, const char* file, bool append,
                    const Rgba* colour);
+
+// A real position typed before any load chose the scene origin (`camera set`) chooses
+// it as a load would, so that the camera keeps its centimetres; the models, the camera
+// and the dropped light keep their real places. False, with nothing changed, when the
+// position is within kLargeCoordinate, the origin was chosen before, or a model has
+// been moved by hand (see SceneOrigin::frozen).
+bool chooseOriginAt(Engine& engine, double x, double y, double z);

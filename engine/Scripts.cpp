@@ -2,16 +2,31 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "cli/velCliThread.h"
 #include "engine/CliController.h"
 #include "engine/Engine.h"
 #include "engine/ExecutorBlocks.h"
 #include "engine/MessageLog.h"
 
-void feedScript(velCliThread& thread, std::FILE* file) {
+bool feedScript(velCliThread& thread, std::FILE* file, const char* path) {
     char buffer[2048];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) thread.feed(buffer, n, true);
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        const void* nul = std::memchr(buffer, 0, n);
+        thread.feed(buffer, nul ? size_t(static_cast<const char*>(nul) - buffer) : n, true);
+        if (nul) {
+            thread.clearLine();
+            logNulInScript(path);
+            return false;
+        }
+    }
+    return true;
+}
+
+void logNulInScript(const char* name) {
+    logError("Stopped reading %s at a NUL byte: not a text file", name);
 }
 
 ScriptRun runScriptFile(CliController& controller, velCliThread& thread, const char* path,
@@ -27,7 +42,7 @@ ScriptRun runScriptFile(CliController& controller, velCliThread& thread, const c
     }
     if (killLineFirst) thread.killLine();
     ++controller.scriptDepth;
-    feedScript(thread, file);
+    feedScript(thread, file, path);
     --controller.scriptDepth;
     std::fclose(file);
     return ScriptRun::Ran;
@@ -36,22 +51,36 @@ ScriptRun runScriptFile(CliController& controller, velCliThread& thread, const c
 void runExecCommand(CliController& controller, velCliThread& line, const char* path) {
     switch (runScriptFile(controller, line, path, true)) {
     case ScriptRun::Ran: break;
-    case ScriptRun::CannotOpen: line.print("Cannot open '%s'\r\n", path); break;
+    case ScriptRun::CannotOpen:
+        line.print("Cannot open '%s'\r\n", path);
+        logError("Cannot open %s for execution", path);
+        break;
     case ScriptRun::TooDeep:
         line.print("Scripts nested deeper than %u levels, not running '%s'\r\n", kMaxScriptDepth,
                    path);
+        logError("Scripts nested deeper than %u levels, not running %s", kMaxScriptDepth, path);
         break;
     }
 }
 
-bool Engine::runScript(const char* path) {
+namespace {
+
+// A script asked for by name that does not run is a failure; a missing start-up script
+// is only a notice: most folders have none.
+bool runNamedScript(Engine& engine, const char* path, bool missingFails) {
     ScriptRun result = ScriptRun::CannotOpen;
-    if (controller && thread) result = runScriptFile(*controller, *thread, path, false);
+    if (engine.controller && engine.thread)
+        result = runScriptFile(*engine.controller, *engine.thread, path, false);
     if (result == ScriptRun::Ran) return true;
     if (result == ScriptRun::TooDeep)
-        logLine(0, "Scripts nested deeper than %u levels, not running %s", kMaxScriptDepth, path);
+        logError("Scripts nested deeper than %u levels, not running %s", kMaxScriptDepth, path);
+    else if (missingFails) logError("Cannot open %s for execution", path);
     else logLine(0, "Cannot open %s for execution", path);
     return false;
 }
 
-bool Engine::runStartupScript() { return runScript("velmo2.txt"); }
+}  // namespace
+
+bool Engine::runScript(const char* path) { return runNamedScript(*this, path, true); }
+
+bool Engine::runStartupScript() { return runNamedScript(*this, "velmo2.txt", false); }

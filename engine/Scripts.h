@@ -9,10 +9,12 @@ class velCliThread;
 // script that runs itself ends instead of exhausting the stack.
 constexpr unsigned kMaxScriptDepth = 32;
 
-// Feeds every byte of the file to the thread with line feeds acting as Enter. Text
-// after a NUL byte is fed too: the line editor ignores the NUL like any other control
-// character, so the line it sits in and the lines after it stay as they were written.
-void feedScript(velCliThread& thread, std::FILE* file);
+// Feeds the file to the thread with line feeds acting as Enter, up to its first NUL byte:
+// there it stops with an error naming `path`, drops the unfinished line and returns
+// false, so that binary input (`exec /dev/zero`) never spins. Scripts may be pipes.
+bool feedScript(velCliThread& thread, std::FILE* file, const char* path);
+// The error feedScript logs for a NUL byte in the script `name`.
+void logNulInScript(const char* name);
 
 // Opens and feeds a script inside the nesting bound. Logs/prints nothing itself.
 enum class ScriptRun { Ran, CannotOpen, TooDeep };

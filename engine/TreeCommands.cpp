@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "engine/CommandText.h"
 #include "engine/Engine.h"
 #include "engine/TreeImages.h"
 #include "model/Geometry.h"
@@ -155,6 +156,29 @@ void changeTreeState(Engine& engine, TreeState& state, int id, const TreeItemRef
                                     TreeOrderSeen, TreeOrderDepth, TreeOrderDistance, TreeRevert});
 }
 
+size_t sharedPointNames(const velModel& a, const velModel& b) {
+    size_t n = 0;
+    for (const auto& entry : a.savedPoints) n += b.savedPoints.count(entry.first);
+    return n;
+}
+
+// `selection fit-plane` and `transform to` stay silent when they have nothing to act on
+// (scripts rely on it); the tree, where a user chose them, says why.
+void explainNothingDone(Engine& engine, int id, int a, int master) {
+    const velModel* m = treeModel(engine, a);
+    if (!m) return;
+    if (id == TreeFitPlane && !m->planeValid)
+        engine.setStatus("Fit plane: no point of model %d is selected", a);
+    const velModel* target = treeModel(engine, master);
+    if (id != TreeTransformToMaster || !target) return;
+    const size_t shared = sharedPointNames(*m, *target);
+    if (shared < 3)
+        engine.setStatus(
+            "Transform to master: model %d shares %zu point name%s with master model %d, 3 are "
+            "needed",
+            a, shared, shared == 1 ? "" : "s", master);
+}
+
 const char* browserTitleOf(int id) {
     if (id == TreeModelInfo) return "Model information";
     if (id == TreeImageInfo) return "NVM Camera Information";
@@ -227,6 +251,7 @@ TreeOutcome runTreeMenuCommand(Engine& engine, TreeState& state, int id, const T
     const std::string fileName = model ? model->fileName : std::string();
     for (const std::string& text : treeCommandTexts(id, a, state.masterModel, fileName))
         out.output = engine.runFormatted("%s", text.c_str());
+    explainNothingDone(engine, id, a, state.masterModel);
     changeTreeState(engine, state, id, item, out);
     out.dialog = dialogOf(id);
     out.browserTitle = browserTitleOf(id);
@@ -234,7 +259,10 @@ TreeOutcome runTreeMenuCommand(Engine& engine, TreeState& state, int id, const T
 }
 
 bool pointNameUsable(const std::string& name) {
-    return !name.empty() && name.find_first_of(" \t\r\n") == std::string::npos;
+    if (name.empty() || name.size() > kMaxPointName) return false;
+    for (unsigned char c : name)
+        if (c <= ' ' || c == 0x7f || c == '?') return false;
+    return true;
 }
 
 bool treePointValues(const Engine& engine, int model, const std::string& name, bool adding,
@@ -266,11 +294,8 @@ bool treeMatrixValues(const Engine& engine, int model, double working[16]) {
 }
 
 bool addTreePoint(Engine& engine, int model, const std::string& name, const TreeRealPoint& p) {
-    velModel* m = treeModel(engine, model);
-    if (!m || !pointNameUsable(name)) return false;
-    const velGenericPoint stored = storedPoint(*m, p.x, p.y, p.z);
-    setSavedPoint(*m, name, stored.x, stored.y, stored.z);
-    engine.redraw = 1;
+    if (!treeModel(engine, model) || !pointNameUsable(name)) return false;
+    engine.runFormatted("%s", pointSetCommand(model, name, p.x, p.y, p.z).c_str());
     return true;
 }
 
@@ -278,36 +303,23 @@ bool editTreePoint(Engine& engine, int model, const std::string& oldName,
                    const std::string& newName, const TreeRealPoint& p) {
     velModel* m = treeModel(engine, model);
     if (!m || !pointNameUsable(newName) || m->savedPoints.count(oldName) == 0) return false;
-    deleteSavedPoint(*m, oldName);
-    const velGenericPoint stored = storedPoint(*m, p.x, p.y, p.z);
-    setSavedPoint(*m, newName, stored.x, stored.y, stored.z);
-    engine.redraw = 1;
+    if (oldName != newName) deleteTreePoint(engine, model, oldName);
+    engine.runFormatted("%s", pointSetCommand(model, newName, p.x, p.y, p.z).c_str());
     return true;
 }
 
 bool deleteTreePoint(Engine& engine, int model, const std::string& name) {
     velModel* m = treeModel(engine, model);
     if (!m || m->savedPoints.count(name) == 0) return false;
+    if (pointNameUsable(name)) {
+        engine.runFormatted("%s", pointDeleteCommand(model, name).c_str());
+        return true;
+    }
+    // A station name from a survey file that no command can carry.
     deleteSavedPoint(*m, name);
     engine.redraw = 1;
     return true;
 }
-
-namespace {
-
-// out = w * a for real rows (3 x 4, row-major, fourth row 0 0 0 1), summed in the order
-// multiplyMatrix4 sums, so that widened floats give the very floats it gives.
-void composeRealRows(const double w[12], const double a[12], double out[12]) {
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c) {
-            double sum = 0.0;
-            for (int k = 0; k < 3; ++k) sum += w[4 * r + k] * a[4 * k + c];
-            sum += w[4 * r + 3] * (c == 3 ? 1.0 : 0.0);
-            out[4 * r + c] = sum;
-        }
-}
-
-}  // namespace
 
 bool applyTreeMatrix(Engine& engine, int model, const double working[16], bool compose) {
     velModel* m = treeModel(engine, model);
@@ -322,8 +334,7 @@ bool applyTreeMatrix(Engine& engine, int model, const double working[16], bool c
     } else {
         std::copy(typed, typed + 12, rows);
     }
-    setRealMatrixRows(*m, rows);
-    engine.redraw = 1;
+    engine.runFormatted("%s", matrixCommand(model, rows).c_str());
     return true;
 }
 

@@ -120,8 +120,11 @@ struct TreeOutcome {
 // are not in the item's menu, and out-of-date items, run nothing.
 TreeOutcome runTreeMenuCommand(Engine& engine, TreeState& state, int id, const TreeItemRef& item);
 
-// Whether a point name can be stored: not empty and without blanks, because commands
-// and saved projects name a point by one word ("model 0 point NAME see").
+// Whether a point name can be stored: one word without blanks, control characters or "?"
+// (UTF-8 is fine), at most kMaxPointName bytes, because the dialogs run commands, and
+// commands and saved projects name a point by one word the line editor takes
+// ("model 0 point NAME see").
+constexpr size_t kMaxPointName = 200;
 bool pointNameUsable(const std::string& name);
 
 // The dialogs show and take real coordinates (see model/SceneOrigin.h): a point's
@@ -139,8 +142,12 @@ bool treePointValues(const Engine& engine, int model, const std::string& name, b
 // What the matrix dialog opens with: the placement, column-major, real translation.
 bool treeMatrixValues(const Engine& engine, int model, double working[16]);
 
-// The dialog steps of the menu, after the user confirmed. All of them refuse (false,
-// nothing changed) when the model or the point has gone, or the new name is not usable.
+// The dialog steps of the menu, after the user confirmed, run as commands through the
+// Engine's runFormatted ("Executing: ..." in the log): `point NAME set-to X Y Z`, `point
+// NAME delete` (a renamed point is deleted, then set) and `transform matrix` with the
+// final real placement; a point whose name no command can carry (a station of a survey
+// file) is deleted directly. All of them refuse (false, nothing changed) when the model
+// or the point has gone, or the new name is not usable.
 bool addTreePoint(Engine& engine, int model, const std::string& name, const TreeRealPoint& p);
 bool editTreePoint(Engine& engine, int model, const std::string& oldName,
                    const std::string& newName, const TreeRealPoint& p);

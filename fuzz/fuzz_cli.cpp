@@ -1,5 +1,6 @@
-// Arbitrary bytes typed into a command thread: editing keys, help, completion and
-// execution, with an executor that reads back every matched token.
+// Arbitrary bytes typed into a command thread: editing keys (over UTF-8 characters too),
+// help, completion and execution, with an executor that reads back every matched token
+// and checks that no line cut at the length limit runs.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 namespace {
 struct ReadingExecutor : cliExecutor {
     void execute(velCliThread& thread) override {
+        if (thread.lineTooLong) __builtin_trap();  // a line that lost bytes never runs
         for (unsigned i = 0; i < thread.tokenCount; ++i) {
             const MatchedToken& t = thread.tokens[i];
             const MatchedToken* first = thread.findToken(t.id);

@@ -1,7 +1,7 @@
 // Colour-file reader on arbitrary bytes: the first byte picks the options, the rest is
 // the file. The vertex count is small so that many lines name vertices beyond it. Any
-// outcome but a crash or a bad access is fine; marks may only use their two bits, and
-// the applied count never exceeds the number of lines.
+// outcome but a crash or a bad access is fine; marks may only use their two bits, the
+// applied count never exceeds the number of lines, and only a NUL byte stops the reading.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,8 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::FILE* file = fmemopen(text.empty() ? nullptr : text.data(), text.size(), "r");
     if (!file) return 0;
-    const uint32_t applied = applyColorStream(model, file, options);
+    bool binary = false;
+    const uint32_t applied = applyColorStream(model, file, options, &binary);
     std::fclose(file);
+    bool hasNul = false;
+    for (char c : text) hasNul |= c == 0;
+    if (binary && !hasNul) std::abort();  // reading stops at a NUL byte only
 
     size_t lines = 1;
     for (char c : text) lines += (c == '\n');

@@ -26,7 +26,6 @@ void checkRgbaAgrees(const JpegDecoder& decoder, const uint8_t* data, size_t siz
     static auto* recycling = [] {
         auto* d = new JpegDecoder;
         d->recycleBlocks = true;
-        d->maxPixels = 1 << 20;
         return d;
     }();
     ExactRows rows;
@@ -43,10 +42,9 @@ void checkRgbaAgrees(const JpegDecoder& decoder, const uint8_t* data, size_t siz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Both decoders keep the real pixel limit: a frame is only allocated once its scan's
+    // data can hold it, so forged frame sizes cost no more than the input's own size.
     static auto* decoder = new JpegDecoder;
-    // Forged frames of many megapixels decode on padding bits for seconds; the size
-    // limit itself is tested elsewhere.
-    decoder->maxPixels = 1 << 20;
     int result = decoder->decode(data, size);
     if (result == jpegOk) {
         size_t n = size_t(decoder->width) * decoder->height;

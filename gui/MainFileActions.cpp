@@ -3,7 +3,9 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "engine/FitToModels.h"
 #include "engine/MessageLog.h"
+#include "engine/ModelFileFilter.h"
 #include "gui/AskPath.h"
 #include "gui/GuiPch.h"
 #include "gui/MainMenus.h"
@@ -15,22 +17,20 @@
 #include "nvm/NvmModelReader.h"
 #include "render/velRenderer_AncientGL.h"
 
-namespace {
-
-const char kModelWildcard[] =
-    "All supported types (OFF, PLY, NVM, 3D)|*.off;*.ply;*.nvm;*.3d|OFF files (*.off)|*.off|"
-    "PLY files (*.ply)|*.ply|NVM files (*.nvm)|*.nvm|3d files (*.3d)|*.3d";
-
-}  // namespace
-
 void wxVelmo_Main::OnOpenModel(wxCommandEvent&) {
-    const std::string path = askPath(this, "Open model file", kModelWildcard, false);
+    const std::string path = askPath(this, "Open model file", modelFileFilter().c_str(), false);
     if (path.empty()) return;
     InitOutput();
     ShowBusy(path);
-    if (!engine->addModelFromFile(path.c_str()))
+    // The first model of a scene is brought into view, as files named on the command
+    // line are: the camera at the origin sees nothing of a georeferenced survey.
+    const bool first = engine->models.empty();
+    if (!engine->addModelFromFile(path.c_str())) {
         engine->setStatus("Cannot load model '%s': '%s'", path.c_str(), lastError());
-    else engine->setStatus("Loaded %s", path.c_str());
+    } else {
+        engine->setStatus("Loaded %s", path.c_str());
+        if (first) fitToModels(*engine, FitHeading::Broadside);
+    }
     ResyncTree();
     EnableOpenNvm();
 }

@@ -28,3 +28,7 @@ void wxVelmo_Main::RightDragAction(int x, int y, int pressX, int pressY, int dx,
     // would read a later state when the drag's events are handled late.
     rightDrag(*engine, tree->editedModel, x, y, pressX, pressY, dx, dy, shift, shift);
 }
+
+void wxVelmo_Main::DragStarted() { startModelDrag(*engine, tree->editedModel, modelDrag); }
+
+void wxVelmo_Main::DragFinished() { finishModelDrag(*engine, modelDrag); }

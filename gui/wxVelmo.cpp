@@ -66,7 +66,7 @@ namespace {
 void printUsage(FILE* out) {
     std::fputs(
         "Usage: velmo [OPTION]... [FILE]...\n"
-        "View and edit 3-D cave survey data: meshes and point clouds (.off, .ply),\n"
+        "View and edit 3-D cave survey data: meshes and point clouds (.off, .ply, .las),\n"
         "survey centre lines (.3d) and photogrammetric reconstructions (.nvm).\n"
         "\n"
         "Runs the start-up script velmo2.txt from the current folder, then loads each\n"

@@ -231,11 +231,15 @@ void wxVelmo_Canvas::ChooseDetail(double now) {
 void wxVelmo_Canvas::OnMotion(wxMouseEvent& event) { input.motion(pointerOf(event)); }
 
 void wxVelmo_Canvas::OnLeftDown(wxMouseEvent& event) {
+    // Only a press that starts a drag (not the second button of a chord) marks what an
+    // edit with the mouse is compared with at the release.
+    if (!input.dragging()) frame->DragStarted();
     input.buttonDown(DragButton::Left, pointerOf(event));
     SetFocus();
 }
 
 void wxVelmo_Canvas::OnRightDown(wxMouseEvent& event) {
+    if (!input.dragging()) frame->DragStarted();
     input.buttonDown(DragButton::Right, pointerOf(event));
     SetFocus();
 }
@@ -248,6 +252,7 @@ void wxVelmo_Canvas::EndDrag(DragButton button, wxMouseEvent& event) {
     const double now = nowMs();
     const DragStep rest = input.buttonUp(button, pointerOf(event));
     ApplyDrag(rest, now);
+    frame->DragFinished();
     if (rest.button != DragButton::None) {
         detail.released(now);
         if (traceEnabled()) {

@@ -131,10 +131,15 @@ void wxVelmo_Main::LoadStartupFiles(bool fit) {
             engine->setStatus("Loaded %s", path.c_str());
         }
     }
-    // Models named on the command line are brought into view unless a start-up script
-    // placed the camera itself: a scan far from the origin is otherwise nowhere to be seen.
-    if (fit && !startupFiles.empty() && !engine->models.empty()) fitToModels(*engine);
+    StartupLoadsFinished(fit && !startupFiles.empty());
     if (!failure.empty()) engine->setStatus("%s", failure.c_str());
+}
+
+void wxVelmo_Main::StartupLoadsFinished(bool fit) {
+    // Models named on the command line are brought into view unless a start-up script
+    // placed the camera itself: a survey far from the origin is otherwise nowhere to be
+    // seen, and a long passage is first seen across the view.
+    if (fit && !engine->models.empty()) fitToModels(*engine, FitHeading::Broadside);
 }
 
 void wxVelmo_Main::ShowBusy(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include "engine/DragDispatch.h"
 #include "gui/KeyTables.h"
 #include "render/LoadPreview.h"
 
@@ -35,6 +36,10 @@ public:
     bool BindsKey(int code) const;
     void LeftDragAction(int dx, int dy, bool shift);
     void RightDragAction(int x, int y, int pressX, int pressY, int dx, int dy, bool shift);
+    // A mouse button went down / came up on the canvas: an edit of a model with the
+    // mouse becomes one command at each release (see ModelDragEdit).
+    void DragStarted();
+    void DragFinished();
     // Runs command text on the GUI's command thread; returns what it printed.
     std::string RunText(const char* text);
 
@@ -59,6 +64,7 @@ public:
     bool insidePaint = false;
 
 private:
+    ModelDragEdit modelDrag;
     void BuildEngine();
     void BuildPanel();
     void ReleaseEngine();
@@ -68,6 +74,9 @@ private:
     void StartupTick();
     // Loads the command-line files and, when `fit`, brings them into view.
     void LoadStartupFiles(bool fit);
+    // The one place that acts once every file named on the command line has been loaded
+    // (or has failed): with fit, it brings the models into view.
+    void StartupLoadsFinished(bool fit);
     void EnableOpenNvm();
     // Says in the status line that the file is being loaded, before the load blocks.
     void ShowBusy(const std::string& path);

@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
+#include "engine/ModelFileFilter.h"
 #include "engine/SceneLoad.h"
 #include "gui/AskPath.h"
 #include "gui/GuiPch.h"
@@ -16,9 +17,6 @@
 namespace {
 
 const char kOffWildcard[] = "OFF files (*.off)|*.off";
-const char kDataWildcard[] =
-    "All supported types (OFF, PLY, NVM, 3d)|*.off;*.ply;*.nvm;*.3d|OFF files (*.off)|*.off|"
-    "PLY files (*.ply)|*.ply|NVM files (*.nvm)|*.nvm|3d files (*.3d)|*.3d";
 
 wxMenu* buildMenu(const std::vector<TreeMenuEntry>& entries) {
     std::vector<wxMenu*> open{new wxMenu};
@@ -232,7 +230,7 @@ void wxVelmo_Tree::EditPointDialog(bool adding) {
 }
 
 void wxVelmo_Tree::LoadData(bool append) {
-    const std::string path = askPath(this, "Open model file", kDataWildcard, false);
+    const std::string path = askPath(this, "Open model file", modelFileFilter().c_str(), false);
     velModel* model = treeModel(*engine, currentItem.index);
     if (path.empty() || !model) return;
     if (loadIntoScene(*engine, *model, path.c_str(), append, nullptr)) engine->redraw = 1;

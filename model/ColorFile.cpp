@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -25,6 +26,17 @@ bool readNumber(const char*& p, bool whole, long long& value) {
     return true;
 }
 
+// One piece of a line as fgets reads it; false at the end of the file and at a NUL byte
+// (then `nul` is set). fgets gives no length: with the buffer filled with 1-bytes first,
+// its terminator is the last zero, and an earlier zero came from the file.
+bool readPiece(std::FILE* file, char (&line)[kLineBytes], bool& nul) {
+    std::memset(line, 1, sizeof line);
+    if (!std::fgets(line, sizeof line, file)) return false;
+    const void* end = memrchr(line, 0, sizeof line);
+    nul = std::strlen(line) != size_t(static_cast<const char*>(end) - line);
+    return !nul;
+}
+
 }  // namespace
 
 bool parseColorLine(const char* line, ColorLine& out) {
@@ -41,11 +53,12 @@ bool parseColorLine(const char* line, ColorLine& out) {
     return true;
 }
 
-uint32_t applyColorStream(velModel& model, std::FILE* file, unsigned options) {
+uint32_t applyColorStream(velModel& model, std::FILE* file, unsigned options, bool* binary) {
     std::vector<uint8_t> colored(model.vertexCount, 0);
     uint32_t applied = 0;
     char line[kLineBytes];
-    while (std::fgets(line, sizeof line, file)) {
+    bool nul = false;
+    while (readPiece(file, line, nul)) {
         ColorLine c;
         if (!parseColorLine(line, c)) continue;
         if (c.index < 0 || c.index >= (long long)model.vertexCount) continue;
@@ -57,6 +70,7 @@ uint32_t applyColorStream(velModel& model, std::FILE* file, unsigned options) {
         colored[c.index] = 1;
         ++applied;
     }
+    if (binary) *binary = nul;
     for (uint32_t i = 0; i < model.vertexCount; ++i) {
         if (colored[i]) {
             if (options & UndeleteColorable) model.vertexFlags[i] &= uint8_t(~kVertexDeleted);

@@ -24,5 +24,7 @@ enum RecolorOptions : unsigned {
 };
 
 // Applies every usable line of the stream to the model's colours and marks; returns the
-// number of lines applied. Does not notify the renderer.
-uint32_t applyColorStream(velModel& model, std::FILE* file, unsigned options);
+// number of lines applied. Does not notify the renderer. Reading stops at a NUL byte, so
+// that binary input never spins; `binary`, when given, tells whether it did.
+uint32_t applyColorStream(velModel& model, std::FILE* file, unsigned options,
+                          bool* binary = nullptr);

@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 MappedFile::MappedFile(const char* name) {
-    fd_ = ::open(name, O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO that slipped past the caller must not hang the open.
+    fd_ = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) return;
     struct stat info {};
     if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {

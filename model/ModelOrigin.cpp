@@ -19,17 +19,19 @@ const SceneOrigin& sceneOriginOf(const velModel& model) {
     return model.renderer ? model.renderer->origin : kNone;
 }
 
+void chooseSceneOrigin(SceneOrigin& scene, double x, double y, double z) {
+    scene.x = wholeKilometres(x);
+    scene.y = wholeKilometres(y);
+    scene.z = wholeKilometres(z);
+    scene.chosen = true;
+}
+
 void pickLoadOrigin(velModel& model, double x, double y, double z, double chosen[3]) {
     chosen[0] = chosen[1] = chosen[2] = 0;
     SceneOrigin own;
     SceneOrigin& scene = model.renderer ? model.renderer->origin : own;
     if (isLargePosition(x, y, z) && (scene.chosen || !scene.frozen)) {
-        if (!scene.chosen) {
-            scene.x = wholeKilometres(x);
-            scene.y = wholeKilometres(y);
-            scene.z = wholeKilometres(z);
-            scene.chosen = true;
-        }
+        if (!scene.chosen) chooseSceneOrigin(scene, x, y, z);
         logLine(1, "Scene origin: %.0f %.0f %.0f", scene.x, scene.y, scene.z);
         chosen[0] = scene.x;
         chosen[1] = scene.y;
@@ -104,4 +106,14 @@ void setRealMatrixRows(velModel& model, const double rows[12]) {
     }
     m[3] = m[7] = m[11] = 0.0f;
     m[15] = 1.0f;
+}
+
+void composeRealRows(const double w[12], const double a[12], double out[12]) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0.0;
+            for (int k = 0; k < 3; ++k) sum += w[4 * r + k] * a[4 * k + c];
+            sum += w[4 * r + 3] * (c == 3 ? 1.0 : 0.0);
+            out[4 * r + c] = sum;
+        }
 }

@@ -8,6 +8,9 @@
 // The scene origin the model's renderer carries; zero for a model without a renderer.
 const SceneOrigin& sceneOriginOf(const velModel& model);
 
+// Makes the position, rounded to whole kilometres, the scene's origin.
+void chooseSceneOrigin(SceneOrigin& scene, double x, double y, double z);
+
 // Called by a reader with the first position of a file (model axes) before it stores any
 // vertex; returns the origin the reader subtracts. An append keeps the model's origin; a
 // fresh load takes the scene origin when the position is large (choosing it, rounded to
@@ -29,3 +32,8 @@ velGenericPoint storedPoint(const velModel& model, double x, double y, double z)
 // The placement as real rows (3 x 4, row-major: real model -> real world), and back.
 void realMatrixRows(const velModel& model, double rows[12]);
 void setRealMatrixRows(velModel& model, const double rows[12]);
+
+// out = w * a for real rows (3 x 4, row-major, fourth row 0 0 0 1): w acts after a.
+// Summed in the order multiplyMatrix4 sums, so widened floats give the very floats it
+// gives (out may not alias w or a).
+void composeRealRows(const double w[12], const double a[12], double out[12]);

@@ -3,55 +3,65 @@
 #include <cctype>
 #include <cstring>
 
-#include "engine/MessageLog.h"
+#include "model/E57ModelReader.h"
+#include "nvm/NvmModelReader.h"
 
 namespace {
 
-bool endsWithNoCase(const char* name, size_t length, const char* ending) {
-    const size_t n = std::strlen(ending);
-    if (length < n) return false;
-    const char* tail = name + length - n;
+// Centre lines and reconstructions take no colour.
+bool readCentreLine(velModel& model, const char* fileName, bool append, const Rgba*) {
+    return loadSurvexModel(model, fileName, append);
+}
+
+bool readNvm(velModel& model, const char* fileName, bool append, const Rgba*) {
+    return loadNvmModel(model, fileName, append);
+}
+
+constexpr ModelFormat kModelFormats[] = {
+    {"OFF", "off", loadOffModel},
+    {"PLY", "ply", loadPlyModel},
+    {"NVM", "nvm", readNvm},
+    // The centre-line reader knows these by their content too; the OFF reader could only
+    // fail on them.
+    {"Survey centre line", "3d pos plt sht adj", readCentreLine},
+    {"LAS", "las", loadLasModel},
+    {"E57", "e57", loadE57Model},
+    // Refused with a message that says why, rather than read as OFF.
+    {nullptr, "laz", loadLasModel},
+};
+
+bool endsWithNoCase(const char* name, size_t length, const char* ending, size_t n) {
+    // A dot and at least one character before it: ".3d" alone is no 3d file.
+    if (length < n + 2 || name[length - n - 1] != '.') return false;
     for (size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(tail[i])) != ending[i]) return false;
+        if (std::tolower(static_cast<unsigned char>(name[length - n + i])) != ending[i])
+            return false;
     }
     return true;
 }
 
-const char* afterLastBackslash(const char* name) {
-    const char* cut = std::strrchr(name, '\\');
-    return cut ? cut + 1 : name;
+bool hasEnding(const char* name, size_t length, const char* endings) {
+    for (const char* word = endings; *word;) {
+        const size_t n = std::strcspn(word, " ");
+        if (endsWithNoCase(name, length, word, n)) return true;
+        word += n;
+        word += std::strspn(word, " ");
+    }
+    return false;
 }
-
-NvmModelLoader nvmModelLoader = nullptr;
 
 }  // namespace
 
-void setNvmModelLoader(NvmModelLoader loader) { nvmModelLoader = loader; }
+std::span<const ModelFormat> modelFormats() { return kModelFormats; }
 
-ModelFileKind modelFileKind(const char* name) {
-    const size_t length = name ? std::strlen(name) : 0;
-    if (length < 4) return ModelFileKind::Off;
-    if (endsWithNoCase(name, length, ".ply")) return ModelFileKind::Ply;
-    if (endsWithNoCase(name, length, ".nvm")) return ModelFileKind::Nvm;
-    if (endsWithNoCase(name, length, ".3d")) return ModelFileKind::Survex;
-    // The centre-line reader knows these by their content too; sending them to the OFF
-    // reader could only fail.
-    for (const char* ending : {".pos", ".plt", ".sht", ".adj"})
-        if (endsWithNoCase(name, length, ending)) return ModelFileKind::Survex;
-    return ModelFileKind::Off;
+const ModelFormat& modelFormatFor(const char* fileName) {
+    const size_t length = fileName ? std::strlen(fileName) : 0;
+    for (const ModelFormat& format : kModelFormats)
+        if (hasEnding(fileName, length, format.endings)) return format;
+    return kModelFormats[0];
 }
 
 bool loadModelFile(velModel& model, const char* fileName, bool append, const Rgba* colour) {
     if (!fileName) fileName = "";
-    switch (modelFileKind(fileName)) {
-    case ModelFileKind::Ply: return loadPlyModel(model, fileName, append, colour);
-    case ModelFileKind::Survex: return loadSurvexModel(model, fileName, append);
-    case ModelFileKind::Nvm:
-        if (nvmModelLoader) return nvmModelLoader(model, fileName, append);
-        logError("Cannot load NVM file %s: NVM models are not supported in this build",
-                 afterLastBackslash(fileName));
-        return false;
-    case ModelFileKind::Off: break;
-    }
-    return loadOffModel(model, fileName, append, colour);
+    return modelFormatFor(fileName).read(model, fileName, append, colour);
 }

@@ -1,22 +1,32 @@
 #pragma once
-// Picks the file reader for a model by the end of the file's name, and the readers'
-// entry points. Every reader returns false with lastError set when it refuses a file.
+// The table of model file formats: which reader a file goes to, chosen by the end of its
+// name, and the readers' entry points. Every reader returns false with lastError set
+// when it refuses a file. A new format is one row of kModelFormats (ModelReaders.cpp);
+// the file dialogs offer every row that has a name.
+#include <span>
+
 #include "model/velModel.h"
 
-enum class ModelFileKind { Off, Ply, Nvm, Survex };
+// Fills the model from the named file, or appends to it; `colour` (may be null) is the
+// colour given to the load, which readers of formats without faces' colours apply.
+using ModelFileReader = bool (*)(velModel& model, const char* fileName, bool append,
+                                 const Rgba* colour);
 
-// ".ply", ".nvm" and ".3d" in any letter case, and the other centre-line forms
-// (".pos" position lists, ".plt" Compass, ".sht"/".adj" CMAP); every other name, and
-// every name shorter than four characters, is read as OFF.
-ModelFileKind modelFileKind(const char* name);
+struct ModelFormat {
+    const char* name;     // as the file dialogs show it; null for a form they do not offer
+    const char* endings;  // lower case, without dots, separated by blanks: "3d pos plt"
+    ModelFileReader read;
+};
 
-// The NVM model loader lives with the photogrammetry code, which builds on the models;
-// the Engine installs it. Without it NVM files are refused with a message.
-using NvmModelLoader = bool (*)(velModel& model, const char* fileName, bool append);
-void setNvmModelLoader(NvmModelLoader loader);
+// Every format, OFF first: a name that ends in none of the endings (in any letter case,
+// after at least one other character) is read as OFF.
+std::span<const ModelFormat> modelFormats();
+const ModelFormat& modelFormatFor(const char* fileName);
 
+// The one way into the readers: picks the format by the name and reads the file.
 bool loadModelFile(velModel& model, const char* fileName, bool append, const Rgba* colour);
 
 bool loadOffModel(velModel& model, const char* fileName, bool append, const Rgba* colour);
 bool loadPlyModel(velModel& model, const char* fileName, bool append, const Rgba* colour);
 bool loadSurvexModel(velModel& model, const char* fileName, bool append);
+bool loadLasModel(velModel& model, const char* fileName, bool append, const Rgba* colour);

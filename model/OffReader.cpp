@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/MessageLog.h"
+#include "model/DataFile.h"
 #include "model/MappedFile.h"
 #include "model/ModelOrigin.h"
 #include "model/ModelReaders.h"
@@ -319,6 +320,7 @@ bool loadOffText(velModel& model, const char* fileName, const char* text, size_t
 
 bool loadOffModel(velModel& model, const char* fileName, bool append, const Rgba* colour) {
     if (!fileName) fileName = "";
+    if (!acceptDataFile(fileName, afterLastBackslash(fileName))) return false;
     MappedFile file(fileName);
     if (!file.isOpen()) {
         logError("Cannot open file: %s", afterLastBackslash(fileName));

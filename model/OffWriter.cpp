@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/MessageLog.h"
+#include "model/SafeWrite.h"
 #include "model/SceneOrigin.h"
 
 namespace {
@@ -28,9 +29,11 @@ bool saveOff(const velModel& model, const char* fileName, bool selectedOnly) {
         return selectedOnly ? (mark & kVertexSelected) != 0 : (mark & kVertexDeleted) == 0;
     };
 
-    std::FILE* out = std::fopen(fileName, "w");
+    SafeWrite file(fileName);
+    std::FILE* out = file.file();
     if (!out) {
         logError("Cannot open file: %s", fileName);
+        logLine(0, "%s", file.error().c_str());
         return false;
     }
     std::setvbuf(out, nullptr, _IOFBF, 1 << 20);
@@ -72,10 +75,10 @@ bool saveOff(const velModel& model, const char* fileName, bool selectedOnly) {
         std::fprintf(out, "3 %d %d %d\n", static_cast<int>(newIndex[f.a]),
                      static_cast<int>(newIndex[f.b]), static_cast<int>(newIndex[f.c]));
     }
-    // A full disk must not pass for a saved model.
-    const bool failed = std::ferror(out) != 0;
-    if (std::fclose(out) != 0 || failed) {
+    // A full disk must not pass for a saved model; the reason goes on the next line.
+    if (!file.commit()) {
         logError("Error while writing file: %s", fileName);
+        logLine(0, "%s", file.error().c_str());
         return false;
     }
     logLine(1, "Saved %d vertices & %d triangles...", static_cast<int>(vertexTotal),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/MessageLog.h"
+#include "model/DataFile.h"
 #include "model/PartialLoad.h"
 #include "model/PlyFile.h"
 #include "model/PlyModelReader.h"
@@ -164,13 +165,15 @@ uint64_t rowsToRead(const PlyFile& ply) {
 }
 
 // `shownName` is the name of the file being read, which an append does not give the model.
-bool readPly(velModel& model, PlyFile& ply, bool appending, const Rgba* colour,
+bool readPly(velModel& model, PlyFile& ply, const char* fileName, bool append, const Rgba* colour,
              const std::string& shownName) {
-    // Counts that the data cannot hold are refused here, before the model is touched.
+    // Counts that the data cannot hold are refused here, before the model is touched:
+    // it keeps its data and its name.
     if (!ply.readHeader() || !ply.plausibleCounts()) {
         logPlyFailure(ply, shownName);
         return false;
     }
+    const bool appending = model.setFileName(fileName, append);
     if (!appending) {
         logLine(1, "Deleting old model data");
         model.freeData();
@@ -216,19 +219,18 @@ std::string shownFileName(const char* name) {
 }  // namespace
 
 bool loadPlyModel(velModel& model, const char* fileName, bool append, const Rgba* colour) {
-    bool appending = model.setFileName(fileName, append);
+    if (!acceptDataFile(fileName, shownFileName(fileName).c_str())) return false;
     PlyFile ply;
     if (!ply.mapFile(fileName)) {
         logError("Cannot open file: %s", shownFileName(fileName).c_str());
         return false;
     }
-    return readPly(model, ply, appending, colour, shownFileName(fileName));
+    return readPly(model, ply, fileName, append, colour, shownFileName(fileName));
 }
 
 bool loadPlyBytes(velModel& model, const char* name, const void* data, size_t size, bool append,
                   const Rgba* colour) {
-    bool appending = model.setFileName(name, append);
     PlyFile ply;
     ply.useMemory(data, size);
-    return readPly(model, ply, appending, colour, shownFileName(name));
+    return readPly(model, ply, name, append, colour, shownFileName(name));
 }

@@ -4,6 +4,7 @@
 
 #include "engine/MessageLog.h"
 #include "model/ColorFile.h"
+#include "model/DataFile.h"
 #include "render/velRenderer.h"
 
 void recolorModel(velModel& model, const Rgba& colour) {
@@ -12,14 +13,17 @@ void recolorModel(velModel& model, const Rgba& colour) {
 }
 
 bool recolorFromFile(velModel& model, const char* fileName, unsigned options) {
+    if (!acceptDataFile(fileName)) return false;
     std::FILE* file = std::fopen(fileName, "r");
     if (!file) {
         logError("Cannot open file: %s", fileName);
         return false;
     }
-    const uint32_t applied = applyColorStream(model, file, options);
+    bool binary = false;
+    const uint32_t applied = applyColorStream(model, file, options, &binary);
     logLine(1, "Colored %d verts", int(applied));
     std::fclose(file);
     if (model.renderer) model.renderer->modelChanged(&model);
-    return true;
+    if (binary) logError("Stopped reading %s at a NUL byte: not a text file", fileName);
+    return !binary;
 }

@@ -79,16 +79,6 @@ void realTranslation(const float* m, const PointOrigins& o, double t[3]) {
     for (int r = 0; r < 3; ++r) t[r] = toReal(double(m[12 + r]), originShift(m, o, r));
 }
 
-void writeResult(const float* m, const PointOrigins& o) {
-    double t[3];
-    realTranslation(m, o, t);
-    for (int r = 0; r < 3; ++r)
-        std::fprintf(stderr, "%c' = %f*x %+f*y %+f*z %+f\r\n", "xyz"[r], m[r], m[4 + r], m[8 + r],
-                     t[r]);
-    std::fprintf(stderr, "model 0 transform matrix x %f %f %f %f y %f %f %f %f z %f %f %f %f\r\n",
-                 m[0], m[4], m[8], t[0], m[1], m[5], m[9], t[1], m[2], m[6], m[10], t[2]);
-}
-
 void logPoints(const char* format, const std::vector<velGenericPoint>& points, const double o[3]) {
     for (size_t j = 0; j < points.size(); ++j)
         logLine(2, format, int(j), toReal(points[j].x, o[0]), toReal(points[j].y, o[1]),
@@ -97,8 +87,37 @@ void logPoints(const char* format, const std::vector<velGenericPoint>& points, c
 
 }  // namespace
 
+void realFitRows(const float* m, const PointOrigins& o, double rows[12]) {
+    double t[3];
+    realTranslation(m, o, t);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) rows[4 * r + c] = m[4 * c + r];
+        rows[4 * r + 3] = t[r];
+    }
+}
+
+void writeRegistrationResult(const double rows[12]) {
+    for (int r = 0; r < 3; ++r)
+        std::fprintf(stderr, "%c' = %f*x %+f*y %+f*z %+f\r\n", "xyz"[r], rows[4 * r],
+                     rows[4 * r + 1], rows[4 * r + 2], rows[4 * r + 3]);
+    std::fprintf(stderr, "model 0 transform matrix x %f %f %f %f y %f %f %f %f z %f %f %f %f\r\n",
+                 rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], rows[7], rows[8],
+                 rows[9], rows[10], rows[11]);
+}
+
 std::unique_ptr<float[]> findBetween(std::vector<velGenericPoint> pa,
                                      std::vector<velGenericPoint> pb, const PointOrigins& o) {
+    std::unique_ptr<float[]> m = fitBetween(std::move(pa), std::move(pb), o);
+    if (m) {
+        double rows[12];
+        realFitRows(m.get(), o, rows);
+        writeRegistrationResult(rows);
+    }
+    return m;
+}
+
+std::unique_ptr<float[]> fitBetween(std::vector<velGenericPoint> pa,
+                                    std::vector<velGenericPoint> pb, const PointOrigins& o) {
     const size_t n = pa.size();
     if (n < 3 || pb.size() != n) return nullptr;
 
@@ -177,6 +196,5 @@ std::unique_ptr<float[]> findBetween(std::vector<velGenericPoint> pa,
 
     for (int i = 0; i < 16; ++i)
         if (!std::isfinite(m[i])) return nullptr;  // coincident source points: no fit
-    writeResult(m.get(), o);
     return m;
 }

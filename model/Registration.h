@@ -19,3 +19,17 @@ struct PointOrigins {
 std::unique_ptr<float[]> findBetween(std::vector<velGenericPoint> source,
                                      std::vector<velGenericPoint> target,
                                      const PointOrigins& origins = {});
+
+// findBetween without the result on standard error, for a caller that writes the matrix
+// it makes of the fit (registration writes the model's final placement).
+std::unique_ptr<float[]> fitBetween(std::vector<velGenericPoint> source,
+                                    std::vector<velGenericPoint> target,
+                                    const PointOrigins& origins = {});
+
+// The fit between real positions: real rows (3 x 4, row-major) of a matrix from
+// findBetween or fitBetween made with these origins.
+void realFitRows(const float* fitted, const PointOrigins& origins, double rows[12]);
+
+// Writes real rows (3 x 4, row-major) to standard error as findBetween writes its result:
+// three "x' = ..." lines and a `model 0 transform matrix` line that can be typed back.
+void writeRegistrationResult(const double rows[12]);

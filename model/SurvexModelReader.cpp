@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/MessageLog.h"
+#include "model/DataFile.h"
 #include "model/SurvexImage.h"
 #include "model/SurvexModelReader.h"
 #include "model/velModel.h"
@@ -97,18 +98,20 @@ struct Growth {
 }  // namespace
 
 bool loadSurvexModel(velModel& model, const char* fileName, bool append) {
-    bool appending = model.setFileName(fileName, append);
     const char* cut = std::strrchr(fileName, '\\');
     const char* shown = cut ? cut + 1 : fileName;
+    if (!acceptDataFile(fileName, shown)) return false;
     FILE* file = std::fopen(fileName, "rb");
     if (!file) {
         logError("Cannot open file: %s", shown);
         return false;
     }
-    return loadSurvexStream(model, file, appending, shown);
+    const bool appending = append && (model.flags & Loaded);
+    return loadSurvexStream(model, file, appending, shown, fileName);
 }
 
-bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* name) {
+bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* name,
+                      const char* fileName) {
     const std::string shownName(name ? std::string_view(name) : model.displayName);
     int code = 0;
     SurvexImage* image = openImage(file, std::fclose, shownName.c_str(), &code);
@@ -117,6 +120,8 @@ bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* n
         logErrorCodeMeaning(code);
         return false;
     }
+    // From here on the model holds what this file gives.
+    if (fileName && !appending) model.setFileName(fileName, false);
     if (!appending) {
         logLine(1, "Deleting old model data");
         model.freeData();

@@ -6,5 +6,8 @@
 
 #include "model/velModel.h"
 
-// Messages name the file as `name`, or as the model's file when it is null.
-bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* name = nullptr);
+// Messages name the file as `name`, or as the model's file when it is null. A model that
+// is not appended to takes `fileName` (when given) once the file turns out readable, so a
+// file refused at its start leaves the model's name alone.
+bool loadSurvexStream(velModel& model, FILE* file, bool appending, const char* name = nullptr,
+                      const char* fileName = nullptr);

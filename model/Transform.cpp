@@ -96,22 +96,23 @@ void setAffineRows(velModel& model, const float rows[12]) {
 
 namespace {
 
-// The fit F maps stored source points to stored target points. The target is taken as
-// placed by the identity in real coordinates, so the stored matrix becomes
-// T(o_target - o_scene) * F, composed as T(o_target - o_scene) * F * T(o_scene - o_model)
-// after the current one; the translations are folded into F in double.
-void placeFitted(velModel& model, float f[16], const double targetOrigin[3], bool compose) {
-    const SceneOrigin& scene = sceneOriginOf(model);
-    const double sceneAt[3] = {scene.x, scene.y, scene.z};
-    for (int r = 0; r < 3; ++r) {
-        double shift = targetOrigin[r] - sceneAt[r];
-        if (compose)
-            for (int c = 0; c < 3; ++c)
-                shift += double(f[4 * c + r]) * (sceneAt[c] - model.origin[c]);
-        if (shift != 0.0) f[12 + r] = float(double(f[12 + r]) + shift);
+// The real placement a registration gives: the fit S (real model coordinates of the
+// model onto those of the target), then the target's own placement A, so that the model
+// lands on the target where the target is; with compose S acts after the current
+// placement C: A * S * C.
+void registeredRows(const velModel& model, const velModel& target, const float* fitted,
+                    const PointOrigins& origins, bool compose, double out[12]) {
+    double fit[12], placed[12];
+    realFitRows(fitted, origins, fit);
+    realMatrixRows(target, placed);
+    if (!compose) {
+        composeRealRows(placed, fit, out);
+        return;
     }
-    if (compose) multiplyMatrix(model.affineMatrix, f);
-    else std::copy(f, f + 16, model.affineMatrix);
+    double current[12], fitOnCurrent[12];
+    realMatrixRows(model, current);
+    composeRealRows(fit, current, fitOnCurrent);
+    composeRealRows(placed, fitOnCurrent, out);
 }
 
 }  // namespace
@@ -129,8 +130,13 @@ bool transformTo(velModel& model, const velModel& target, bool compose) {
     std::copy(model.origin, model.origin + 3, origins.source);
     std::copy(target.origin, target.origin + 3, origins.target);
     std::unique_ptr<float[]> fitted =
-        findBetween(std::move(source), std::move(destination), origins);
+        fitBetween(std::move(source), std::move(destination), origins);
     if (!fitted) return false;
-    placeFitted(model, fitted.get(), target.origin, compose);
+    double rows[12];
+    registeredRows(model, target, fitted.get(), origins, compose, rows);
+    setRealMatrixRows(model, rows);
+    // What standard error shows is the placement the model now has, in real values.
+    realMatrixRows(model, rows);
+    writeRegistrationResult(rows);
     return true;
 }

@@ -24,7 +24,10 @@ void translateModel(velModel& model, float x, float y, float z);
 // rows: the first three rows of the new matrix, 4 values each; the last row is 0 0 0 1.
 void setAffineRows(velModel& model, const float rows[12]);
 
-// Registers model onto target through the saved points both of them name (in model
-// coordinates on both sides). False, with the matrix untouched, when fewer than three
-// names are shared. With compose the fitted transform is applied after the current one.
+// Registers model onto target through the saved points both of them name: the fit S
+// maps the model's points onto the target's (model coordinates on both sides), and the
+// model's placement becomes A * S with A the target's placement, so that the points
+// meet where the target is (S alone when A is the identity); with compose, A * S * C
+// with C the current placement. Standard error gets the final placement in real
+// values. False, with the matrix untouched, when fewer than three names are shared.
 bool transformTo(velModel& model, const velModel& target, bool compose);

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/MessageLog.h"
+#include "model/SafeWrite.h"
 #include "nvm/Reproject.h"
 
 namespace {
@@ -45,8 +47,9 @@ bool saveDepthImage(const DepthMap& map, float farthest, const char* path,
         }
     }
     std::vector<unsigned char> png;
-    unsigned error = lodepng::encode(png, pixels.data(), w, h, LCT_RGBA, 8);
-    if (!error) error = lodepng::save_file(png, path);
-    if (error) logLine(0, "Cannot save depth map %s: %s", path, lodepng_error_text(error));
-    return error == 0;
+    const unsigned error = lodepng::encode(png, pixels.data(), w, h, LCT_RGBA, 8);
+    std::string reason = error ? lodepng_error_text(error) : "";
+    if (!error && writeFileSafely(path, png.data(), png.size(), reason)) return true;
+    logError("Cannot save depth map %s: %s", path, reason.c_str());
+    return false;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/MessageLog.h"
+#include "model/DataFile.h"
 #include "nvm/JpegDecoder.h"
 
 namespace {
@@ -118,6 +119,7 @@ ImageWorkspace::~ImageWorkspace() = default;
 
 uint8_t* ImageWorkspace::load(const char* path, TextureInfo& info, bool padToPowerOfTwo) {
     logLine(2, "Loading texture %s", path);
+    if (!acceptDataFile(path)) return nullptr;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
     if (!file) {
         logError("Error accessing %s", path);

@@ -11,6 +11,31 @@ inline bool isPowerOfTwo(unsigned v) { return v != 0 && (v & (v - 1)) == 0; }
 
 inline unsigned ceilDiv(uint64_t a, uint64_t b) { return unsigned((a + b - 1) / b); }
 
+// Bytes of entropy-coded data from `p` on: up to the marker that ends it (end of image,
+// or any marker other than a restart), or to the end of the file. What follows the end
+// marker is no data, however long.
+size_t entropyCodedBytes(const uint8_t* p, size_t length) {
+    const uint8_t* end = p + length;
+    for (const uint8_t* q = p; q + 1 < end; q += 2) {
+        q = static_cast<const uint8_t*>(std::memchr(q, 0xFF, size_t(end - q)));
+        if (!q || q + 1 >= end) break;
+        if (q[1] != 0x00 && (q[1] < 0xD0 || q[1] > 0xD7)) return size_t(q - p);
+    }
+    return length;
+}
+
+// Every block takes at least two bits (a DC code and an end-of-block code of at least one
+// bit each), so a frame that claims more blocks than its scan's data can hold is forged
+// or cut: refused before its planes are allocated. Without this a 152-byte file could
+// claim the whole pixel limit and be decoded from the 1-bits supplied past its end.
+bool scanCanHoldImage(const JpegDecoder& d) {
+    constexpr uint64_t kMinBitsPerBlock = 2;
+    uint64_t blocksPerMcu = 0;
+    for (unsigned i = 0; i < d.componentCount; ++i) blocksPerMcu += d.comps[i].h * d.comps[i].v;
+    const uint64_t blocks = uint64_t(d.mcusAcross) * d.mcusDown * blocksPerMcu;
+    return uint64_t(entropyCodedBytes(d.cursor, d.remaining)) * 8 >= blocks * kMinBitsPerBlock;
+}
+
 }  // namespace
 
 JpegDecoder::JpegDecoder() : allocFn(std::malloc), releaseFn(std::free) {}
@@ -93,7 +118,9 @@ int JpegDecoder::parseMarkers() {
             if (r != jpegOk) return r;
             cursor = next;
             remaining = nextRemaining;
-            return decodeScan();
+            if (!scanCanHoldImage(*this)) return jpegSyntaxError;
+            r = allocatePlanes();
+            return r != jpegOk ? r : decodeScan();
         default: break;  // application data and comments
         }
         if (r != jpegOk) return r;
@@ -146,7 +173,7 @@ int JpegDecoder::readFrame() {
         bool subsampled = c.h < hMax || c.v < vMax;
         if (subsampled && (c.width < 3 || c.height < 3)) return jpegUnsupported;
     }
-    return allocatePlanes();
+    return jpegOk;  // the planes come once the scan shows it holds data enough for them
 }
 
 int JpegDecoder::allocatePlanes() {

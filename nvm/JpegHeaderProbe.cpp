@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "model/DataFile.h"
+
 namespace {
 
 // Frame headers: C0-CF except DHT (C4), JPG (C8) and DAC (CC).
@@ -88,6 +90,7 @@ struct FileCloser {
 }  // namespace
 
 bool probeJpegSize(const char* path, JpegFrameSize& size) {
+    if (isSpecialFile(path)) return false;  // a FIFO would block the open
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
     if (!file) return false;
     FileSource in(file.get());

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/MessageLog.h"
+#include "model/DataFile.h"
 #include "model/ModelOrigin.h"
 #include "model/OffNumbers.h"
 #include "nvm/CameraMatrices.h"
@@ -332,6 +333,7 @@ bool loadNvm(NvmData& nvm, const char* path, int modelIndex) {
     nvm.path = path ? path : "";
     nvm.directory = directoryOf(nvm.path);
     logLine(1, "Opening NVM file %s for loading", nvm.path.c_str());
+    if (!acceptDataFile(nvm.path.c_str())) return false;
     const int fd = ::open(nvm.path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {

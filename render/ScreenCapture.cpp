@@ -3,8 +3,10 @@
 #include <lodepng.h>
 
 #include <new>
+#include <string>
 
 #include "engine/MessageLog.h"
+#include "model/SafeWrite.h"
 #include "render/GlHeaders.h"
 
 std::vector<uint8_t> readFrameUpright(unsigned width, unsigned height) {
@@ -34,7 +36,10 @@ bool captureFrameToPng(const char* fileName, unsigned width, unsigned height) {
         return false;
     }
     const std::vector<uint8_t> pixels = readFrameUpright(width, height);
-    if (pixels.empty()) return false;
+    if (pixels.empty()) {
+        logError("Unable to save screenshot: %s", "no memory for the pixels");
+        return false;
+    }
     // Always colour type 6 (RGBA, 8 bits): the encoder's automatic choice would shrink
     // plain pictures to palettes, and tools reading the screenshots expect RGBA.
     lodepng::State state;
@@ -44,11 +49,9 @@ bool captureFrameToPng(const char* fileName, unsigned width, unsigned height) {
     state.info_png.color.colortype = LCT_RGBA;
     state.info_png.color.bitdepth = 8;
     std::vector<unsigned char> png;
-    unsigned error = lodepng::encode(png, pixels.data(), width, height, state);
-    if (error == 0) error = lodepng::save_file(png, fileName);
-    if (error != 0) {
-        logError("Unable to save screenshot: %s", lodepng_error_text(error));
-        return false;
-    }
-    return true;
+    const unsigned error = lodepng::encode(png, pixels.data(), width, height, state);
+    std::string reason = error ? lodepng_error_text(error) : "";
+    if (!error && writeFileSafely(fileName, png.data(), png.size(), reason)) return true;
+    logError("Unable to save screenshot: %s", reason.c_str());
+    return false;
 }

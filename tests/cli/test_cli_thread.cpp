@@ -97,7 +97,7 @@ TEST(CliThread, LongPrintIsCutTo2046Characters) {
     t.thread.print("%s", text.c_str());
     EXPECT_EQ(t.thread.capturedText(), std::string(2046, 'z'));
     ASSERT_EQ(heldLines(), 1u);
-    EXPECT_EQ(std::string(heldLine(0)), std::string(255, 'z'));
+    EXPECT_EQ(std::string(heldLine(0)), std::string(2046, 'z')) << "the log keeps it whole";
 }
 
 TEST(CliThread, RunTextAndRunFormattedReturnTheCapture) {

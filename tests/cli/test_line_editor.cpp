@@ -45,8 +45,8 @@ TEST(LineEditor, EditingKeysChangeLineCursorAndEcho) {
         {"ab cd  \x17", "ab ", 3, "ab cd  " + std::string("\b \b") + "\b \b" + "\b \b" + "\b \b"},
         {"ab cd\x02\x17", "ab d", 3, "ab cd\b" + std::string("\bd \b\b")},
         {"abc\x17", "", 0, "abc\b \b\b \b\b \b"},
-        // Ignored: escape, other control bytes, bytes above 127, line feed without Enter.
-        {std::string("a\x1b\x00\x07\x0c\x0e\x1f\x80\xff\nb", 11), "ab", 2, "ab"},
+        // Ignored: escape, other control bytes, line feed without Enter.
+        {std::string("a\x1b\x00\x07\x0c\x0e\x1f\nb", 9), "ab", 2, "ab"},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.typed));
@@ -55,6 +55,35 @@ TEST(LineEditor, EditingKeysChangeLineCursorAndEcho) {
         EXPECT_EQ(t.line(), c.line);
         EXPECT_EQ(t.thread.cursor, c.cursor);
         EXPECT_EQ(t.thread.lineBuffer[t.thread.lineLength], '\0');
+    }
+}
+
+// Bytes of 128 and above are kept (UTF-8 file names); the keys step over a whole UTF-8
+// character and the echo moves one column for it.
+TEST(LineEditor, Utf8CharactersAreKeptAndEditedWhole) {
+    const std::string o = "\xC3\xB6", euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E";
+    const std::vector<EditCase> cases = {
+        {"H" + o + "hle", "H" + o + "hle", 6, "H" + o + "hle"},
+        {"a" + o + "b\x02\x02", "a" + o + "b", 1, "a" + o + "b\b\b"},
+        // Backspace removes the whole character; two columns of tail are redrawn.
+        {"a" + o + "b\x02\b", "ab", 1, "a" + o + "b\b\bb \b\b"},
+        {"a" + euro + "\x01x", "xa" + euro, 1, "a" + euro + "\b\bxa" + euro + "\b\b"},
+        // Typed inside the line, the tail is redrawn once the character is whole.
+        {"ab\x02" + o, "a" + o + "b", 3, "ab\b" + o + "b\b"},
+        {o + "a\x01\x06", o + "a", 2, o + "a\b\b" + o},
+        {o + "a\x01\x04", "a", 0, o + "a\b\ba \b\b"},
+        {"a" + o + o + "\x01\x06\x0b", "a", 1, "a" + o + o + "\b\b\ba  \b\b"},
+        {"ab c" + o + clef + "\x17", "ab ", 3, "ab c" + o + clef + "\b \b\b \b\b \b"},
+        // A byte in no complete sequence is a character of its own.
+        {"a\xA9\x02", "a\xA9", 1, "a\xA9\b"},
+        {"\x80\xFF", "\x80\xFF", 2, "\x80\xFF"},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.typed));
+        TestThread t;
+        EXPECT_EQ(t.run(c.typed, false), c.echo);
+        EXPECT_EQ(t.line(), c.line);
+        EXPECT_EQ(t.thread.cursor, c.cursor);
     }
 }
 
@@ -129,6 +158,24 @@ TEST(LineEditor, LineHoldsAtMost2046Characters) {
     // Once there is room again, typing works.
     t.run("\x05\b\by", false);
     EXPECT_EQ(t.line(), std::string(2044, 'x') + "y");
+}
+
+// A line that lost characters is refused at Enter, not run cut; an emptied line starts
+// afresh.
+TEST(LineEditor, ALineThatDidNotFitIsRefused) {
+    TestThread t;
+    const std::string echoed = "model 0 save " + std::string(2033, 'a');
+    EXPECT_EQ(t.run("model 0 save " + std::string(3000, 'a') + "\n"),
+              echoed + "\r\nLine longer than 2046 characters, not run\r\n# ");
+    EXPECT_TRUE(t.executor.lines.empty());
+    EXPECT_EQ(t.thread.rejectedLines, 1u);
+    EXPECT_EQ(t.line(), "");
+
+    t.run(std::string(2100, 'x') + "\x15" + "camera advance\n");
+    EXPECT_EQ(t.executor.lines.size(), 1u) << "a killed line is forgotten";
+    // Exactly 2046 characters fit and run.
+    t.run("exit" + std::string(2042, ' ') + "\n");
+    EXPECT_EQ(t.executor.lines.size(), 2u);
 }
 
 TEST(LineEditor, KillLineAndClearLine) {

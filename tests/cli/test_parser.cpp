@@ -166,7 +166,7 @@ TEST(Parser, LongestLineParsesWithoutOverrun) {
     t.executor.action = [](velCliThread& th) {
         EXPECT_EQ(std::strlen(th.tokenText(74, "")), 2046u - 13u);
     };
-    t.run(line + "more\n");
+    t.run(line + "\n");
     EXPECT_EQ(t.executor.lines.size(), 1u);
 }
 

@@ -82,12 +82,12 @@ const Case kCases[] = {
          EXPECT_FLOAT_EQ(f.renderer.pitch, static_cast<float>(120 / 180.0 * 3.1415927410125732));
          EXPECT_NE(std::string(f.engine.statusText).find("pitch +120.0"), std::string::npos);
      }},
-    {"SetWordsThatAreNoNumbersGiveZero",
+    {"SetWordsThatAreNoNumbersAreRefused",
      {"camera set 5 5 5", "camera set x y z"},
      [](EngineFixture& f) {
-         EXPECT_EQ(f.renderer.x, 0.0f);
-         EXPECT_EQ(f.renderer.y, 0.0f);
-         EXPECT_EQ(f.renderer.z, 0.0f);
+         EXPECT_EQ(f.renderer.x, 5.0f);
+         EXPECT_EQ(f.renderer.y, 5.0f);
+         EXPECT_EQ(f.renderer.z, 5.0f);
      }},
     {"HugeYawThenTurnStaysInRange",
      {"camera set 0 0 0 1e30", "camera look left", "camera set 0 0 0 inf", "camera look right"},
@@ -181,10 +181,13 @@ const Case kCases[] = {
      {"view switch plan", "view set raster-size 2.5"},
      [](EngineFixture& f) { EXPECT_FLOAT_EQ(f.renderer.views[ViewPlan].rasterSize, 2.5f); }},
     {"RasterRange",
-     {"view set raster-range smaller", "view set raster-range 7"},
+     {"view set raster-range smaller"},
      [](EngineFixture& f) {
          EXPECT_FLOAT_EQ(f.engine.reprojection.rasterRange, static_cast<float>(1.0f / 1.2));
      }},
+    {"RasterRangeValue",
+     {"view set raster-range smaller", "view set raster-range 7"},
+     [](EngineFixture& f) { EXPECT_EQ(f.engine.reprojection.rasterRange, 7.0f); }},
     {"EyeDomeChosenForEveryModel",
      {"view set eye-dome off"},
      [](EngineFixture& f) {

@@ -2,7 +2,9 @@
 // Engine wired as the main frame wires it, with a renderer that draws nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/DragDispatch.h"
 #include "support/EngineFixture.h"
@@ -128,6 +130,55 @@ TEST_F(DragDispatchTest, EditedModelThatIsGoneMovesNothing) {
     EXPECT_FLOAT_EQ(m.affineMatrix[0], 1.0f);
     EXPECT_FLOAT_EQ(m.affineMatrix[12], 0.0f);
     EXPECT_FLOAT_EQ(f.renderer.yaw, 0.0f);
+}
+
+// The log's "Executing: " lines since the last restart, in order.
+void restartLog() {
+    resetLog();
+    setLogLevel(1);
+}
+
+std::vector<std::string> executedLines() {
+    std::vector<std::string> lines;
+    for (uint32_t i = 0; i < heldLines(); ++i) {
+        const std::string line = heldLine(i);
+        if (line.rfind("Executing: ", 0) == 0) lines.push_back(line.substr(11));
+    }
+    return lines;
+}
+
+TEST_F(DragDispatchTest, EachReleaseOfAnEditDragRunsOneMatrixCommand) {
+    addModel();
+    velModel& m = addModel();
+    f.renderer.x = 3.25f;  // turns and scales are about the camera
+    f.renderer.viewMode = ViewXsect;
+    f.renderer.views[ViewXsect].zoom = 7;
+    ModelDragEdit edit;
+    restartLog();
+    startModelDrag(f.engine, 1, edit);
+    for (int i = 0; i < 5; ++i) leftDrag(f.engine, 1, 7, -3, false);
+    rightDrag(f.engine, 1, 0, 0, 0, 0, 13, 5, false, false);
+    float dragged[16];
+    std::copy(m.affineMatrix, m.affineMatrix + 16, dragged);
+    finishModelDrag(f.engine, edit);
+    const std::vector<std::string> lines = executedLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("model 1 transform matrix x ", 0), 0u) << lines[0];
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(m.affineMatrix[k], dragged[k]) << k;
+
+    // The line alone gives the very matrix.
+    f.run("model 1 transform matrix x 1 0 0 0 y 0 1 0 0 z 0 0 1 0");
+    f.run(lines[0]);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(m.affineMatrix[k], dragged[k]) << k;
+
+    // A click without motion, or a drag of no edited model, runs nothing.
+    restartLog();
+    startModelDrag(f.engine, 1, edit);
+    finishModelDrag(f.engine, edit);
+    startModelDrag(f.engine, -1, edit);
+    leftDrag(f.engine, -1, 7, 3, false);
+    finishModelDrag(f.engine, edit);
+    EXPECT_TRUE(executedLines().empty());
 }
 
 }  // namespace

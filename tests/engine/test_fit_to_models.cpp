@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/FitToModels.h"
+#include "model/SceneOrigin.h"
 #include "support/EngineFixture.h"
-#include "support/ScratchDir.h"
 
 namespace {
 
@@ -25,11 +25,16 @@ void addModel(EngineFixture& f, std::initializer_list<velGenericPoint> points, f
     f.engine.models.push_back(std::move(m));
 }
 
+// The camera's real position: a fit far from the origin may have chosen a scene origin.
+double camX(const velRenderer& r) { return toReal(r.x, r.origin.x); }
+double camY(const velRenderer& r) { return toReal(r.y, r.origin.y); }
+double camZ(const velRenderer& r) { return toReal(r.z, r.origin.z); }
+
 // The angle between the camera's look direction and the way to a world point, degrees.
 double offAxis(const velRenderer& r, double x, double y, double z) {
     const double d[3] = {std::cos(r.yaw) * std::cos(r.pitch), std::sin(r.pitch),
                          std::sin(r.yaw) * std::cos(r.pitch)};
-    const double v[3] = {x - r.x, y - r.y, z - r.z};
+    const double v[3] = {x - camX(r), y - camY(r), z - camZ(r)};
     const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     return std::acos((d[0] * v[0] + d[1] * v[1] + d[2] * v[2]) / n) * 180.0 / 3.14159265358979;
 }
@@ -67,6 +72,19 @@ TEST_F(FitToModels, FarModelsComeIntoEveryView) {
     EXPECT_EQ(r.views[ViewCaver].fov, 60.0f);  // the perspective view is not zoomed
 }
 
+// A scene at UTM coordinates stores its models about its origin; the fit's "camera set"
+// line gives the camera's real place, which the command takes back to the scene's.
+TEST_F(FitToModels, AModelAboutASceneOriginComesIntoView) {
+    f.renderer.origin = SceneOrigin{500000, 0, 5000000, true, false};
+    addModel(f, {{100, 200, -300}, {140, 210, -290}});
+    f.run("camera set 500000 0 5000000 30 -20");
+    ASSERT_TRUE(fitToModels(f.engine));
+    const velRenderer& r = f.renderer;
+    for (double x : {100.0, 140.0})
+        for (double z : {-300.0, -290.0}) EXPECT_LT(offAxis(r, 500000 + x, 205, 5000000 + z), 30.0);
+    EXPECT_LT(std::hypot(500120.0 - camX(r), 4999705.0 - camZ(r)), 500.0);
+}
+
 TEST_F(FitToModels, ModelsBeyondTheFarPlaneAreSeenAroundTheirMiddle) {
     // A 100 km passage: from where it would fill the view, the far plane (10 km) hides
     // all of it, so the camera comes close enough to see its middle.
@@ -74,14 +92,14 @@ TEST_F(FitToModels, ModelsBeyondTheFarPlaneAreSeenAroundTheirMiddle) {
     f.run("camera set 0 0 0 0 0");
     ASSERT_TRUE(fitToModels(f.engine));
     const velRenderer& r = f.renderer;
-    const double toMiddle = std::hypot(50000.0 - r.x, -120.0 - r.y, 20.0 - r.z);
+    const double toMiddle = std::hypot(50000.0 - camX(r), -120.0 - camY(r), 20.0 - camZ(r));
     EXPECT_LE(toMiddle, 0.5 * kCaverFarPlane + 1.0);
     EXPECT_LT(offAxis(r, 50000, -120, 20), 0.01);
     // A model that fits within the far plane keeps its whole-model distance.
     f.run("model 0 transform matrix x 0.01 0 0 0 y 0 1 0 0 z 0 0 1 0");
     ASSERT_TRUE(fitToModels(f.engine));
     const double radius = 1.1 * std::hypot(500.0, 20.0);
-    EXPECT_NEAR(std::hypot(500.0 - r.x, -120.0 - r.y, 20.0 - r.z), radius / 0.5, 1.0);
+    EXPECT_NEAR(std::hypot(500.0 - camX(r), -120.0 - camY(r), 20.0 - camZ(r)), radius / 0.5, 1.0);
 }
 
 TEST_F(FitToModels, LinesReplayTheSameFit) {
@@ -110,20 +128,47 @@ TEST_F(FitToModels, NothingToFitSaysSoAndMovesNothing) {
     EXPECT_GT(f.renderer.views[ViewPlan].zoom, 0.5f);
 }
 
-TEST_F(FitToModels, GeoreferencedScansComeIntoView) {
-    // A scan at 500 km east, 5000 km north: the camera is placed in real coordinates.
-    ScratchDir dir;
-    const std::string path = dir.write("utm.off",
-                                       "OFF\n3 0 0\n500010.5 120.0 5000020.25\n"
-                                       "500030.5 125.0 5000010.25\n500020.5 130.0 5000040.25\n");
-    ASSERT_TRUE(f.engine.addModelFromFile(path.c_str()));
-    ASSERT_TRUE(f.renderer.origin.chosen);
-    ASSERT_TRUE(fitToModels(f.engine));
-    const SceneOrigin& o = f.renderer.origin;
-    EXPECT_LT(offAxis(f.renderer, 500010.5 - o.x, 120.0 - o.y, 5000020.25 - o.z), 30.0);
-    EXPECT_LT(offAxis(f.renderer, 500030.5 - o.x, 130.0 - o.y, 5000040.25 - o.z), 30.0);
-    EXPECT_LT(std::hypot(f.renderer.x - (500020.5 - o.x), f.renderer.z - (5000025.25 - o.z)),
-              200.0);
+TEST_F(FitToModels, AFirstFitSeesALongPassageBroadside) {
+    // A 1 km passage heading 30 degrees from +x towards +z, 8 m wide, far from the origin
+    // as a georeferenced survey is.
+    const double along[2] = {std::cos(M_PI / 6), std::sin(M_PI / 6)};
+    auto at = [&](double s, double t) {
+        return velGenericPoint{float(2000 + s * along[0] - t * along[1]), -50,
+                               float(-1000 + s * along[1] + t * along[0])};
+    };
+    addModel(f, {at(0, -4), at(0, 4), at(500, -4), at(500, 4), at(1000, -4), at(1000, 4)});
+    struct Case {
+        double yawBefore;
+        FitHeading heading;
+        double yawAfter;
+    };
+    const Case cases[] = {
+        {0, FitHeading::Keep, 0},           // Home keeps the heading: end-on
+        {0, FitHeading::Broadside, 300},    // the side nearer heading 0: 30 - 90
+        {200, FitHeading::Broadside, 120},  // the other side
+        {300, FitHeading::Broadside, 300},
+    };
+    for (const Case& c : cases) {
+        f.run("camera set 0 0 0 " + std::to_string(c.yawBefore) + " -10");
+        ASSERT_TRUE(fitToModels(f.engine, c.heading));
+        const velRenderer& r = f.renderer;
+        EXPECT_NEAR(r.yaw * 180 / M_PI, c.yawAfter, 1e-2) << c.yawBefore;
+        EXPECT_NEAR(r.pitch * 180 / M_PI, -10.0, 1e-3);
+        // Both ends within the view.
+        const velGenericPoint ends[2] = {at(0, 0), at(1000, 0)};
+        for (const velGenericPoint& e : ends) EXPECT_LT(offAxis(r, e.x, e.y, e.z), 30.0);
+    }
+    // Seen broadside, the two ends are equally far.
+    const velRenderer& r = f.renderer;
+    EXPECT_NEAR(offAxis(r, at(0, 0).x, -50, at(0, 0).z),
+                offAxis(r, at(1000, 0).x, -50, at(1000, 0).z), 0.5);
+}
+
+TEST_F(FitToModels, AShapeWithoutAMainAxisKeepsTheHeading) {
+    addModel(f, {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}, {100, 0, 100}, {50, 10, 50}});
+    f.run("camera set 0 0 0 75 0");
+    ASSERT_TRUE(fitToModels(f.engine, FitHeading::Broadside));
+    EXPECT_NEAR(f.renderer.yaw * 180 / M_PI, 75.0, 1e-3);
 }
 
 TEST_F(FitToModels, AViewOfTheRecordsReadSoFar) {
@@ -145,7 +190,6 @@ TEST_F(FitToModels, AViewOfTheRecordsReadSoFar) {
         }
         EXPECT_LT(offAxis(f.renderer, 0, 0, 0), 30.0) << c.count;
         EXPECT_EQ(offAxis(f.renderer, 0, 0, -1000) < 30.0, c.farInView) << c.count;
-        EXPECT_NEAR(f.renderer.yaw * 180 / 3.14159265, 30.0, 1e-3);
     }
 }
 

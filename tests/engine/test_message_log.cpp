@@ -1,5 +1,5 @@
 // The message log: level filter, the ring of the last 1024 lines read oldest first,
-// slot length, and the last error.
+// slot length, the last error and the count of errors.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,17 +65,34 @@ TEST(MessageLog, RingKeepsWorkingWhenTheCountWraps) {
     EXPECT_EQ(lines.back(), "w1099");
 }
 
-TEST(MessageLog, LongLinesAreCutToTheSlot) {
+// A slot holds the longest line the program prints, 2046 characters: a logged command
+// (a fit's several lines, a long path) comes back whole and can be replayed.
+TEST(MessageLog, LinesUpToTheLongestPrintedAreKeptWhole) {
     resetLog();
     setLogLevel(1);
-    std::string longText(300, 'a');
-    logLine(1, "%s", longText.c_str());
+    std::string fit = "Fit to models:\n";
+    for (int i = 0; i < 12; ++i)
+        fit += "view zoom plan set-to 123456.789012\r\nview clip plan set-to 0.000123\r\n";
+    logLine(1, "%s", fit.c_str());
+    std::string longest(2046, 'a');
+    logLine(1, "%s", longest.c_str());
     std::string huge(5000, 'b');
     logLine(1, "%s", huge.c_str());
-    EXPECT_EQ(held(), (std::vector<std::string>{std::string(255, 'a'), std::string(255, 'b')}));
+    EXPECT_EQ(held(), (std::vector<std::string>{fit, longest, std::string(2046, 'b')}));
 
     logError("%s", huge.c_str());
-    EXPECT_EQ(std::string(lastError()), std::string(255, 'b'));
+    EXPECT_EQ(std::string(lastError()), std::string(2046, 'b'));
+}
+
+TEST(MessageLog, ErrorsAreCountedUntilTheReset) {
+    resetLog();
+    logLine(0, "camera set 0 0 0 0 0");
+    EXPECT_EQ(loggedErrors(), 0u) << "a level-0 line is no failure";
+    logError("Cannot open file: a.off");
+    logError("Cannot open file: b.off");
+    EXPECT_EQ(loggedErrors(), 2u);
+    resetLog();
+    EXPECT_EQ(loggedErrors(), 0u);
 }
 
 TEST(MessageLog, ErrorsAreKeptAtEveryLevelAndRemembered) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FitToModels.h"
 #include "model/ModelOrigin.h"
 #include "model/OffWriter.h"
 #include "nvm/NvmData.h"
@@ -89,6 +90,49 @@ TEST_F(RealScene, CameraTextsAndTypedPositionsAreReal) {
     f.run("model 0 point A see");
     EXPECT_NEAR(toReal(f.renderer.x, f.renderer.origin.x), 500001.234 - 3, 1e-4);
     EXPECT_NEAR(toReal(f.renderer.z, f.renderer.origin.z), 5000002.345, 1e-4);
+}
+
+TEST_F(RealScene, ACameraSetBeforeAnyLargeLoadChoosesTheOrigin) {
+    // A small model is in the scene; the camera is sent to survey coordinates first.
+    EngineFixture f;
+    f.run("model 0 load from " + dir.write("local.off", tetraAt(0, 0)));
+    f.run("camera set 500000.75 100.25 5000000.75 30 -5");
+    ASSERT_TRUE(f.renderer.origin.chosen);
+    EXPECT_EQ(f.renderer.origin.x, kEast);
+    EXPECT_EQ(f.renderer.origin.z, kNorth);
+    EXPECT_EQ(std::string(f.engine.statusText),
+              "Camera at 500000.750000 100.250000 5000000.750000, looking towards 30.0\u00b0 pitch "
+              "-5.0\u00b0");
+    expectNear(placed(*f.engine.models[0], {1, 2, 3}), {1, 2, 3}, 0);
+    // The survey loaded next shares that origin; the camera stays where it was put.
+    f.run("model 1 load from " + survey);
+    EXPECT_EQ(f.engine.models[1]->origin[2], kNorth);
+    f.run("camera log");
+    EXPECT_EQ(f.lastLogLine(), "camera set 500000.750000 100.250000 5000000.750000 30.0 -5.0\n");
+
+    // With a model moved by hand no origin is chosen, as for a load.
+    EngineFixture g;
+    g.run("model 0 load from " + dir.write("moved.off", tetraAt(0, 0)));
+    g.run("model 0 transform translate 1 0 0");
+    g.run("camera set 500000.75 100.25 5000000.75");
+    EXPECT_FALSE(g.renderer.origin.chosen);
+}
+
+TEST_F(RealScene, AFitReplayedFromItsLinesStandsAtTheSamePlace) {
+    EngineFixture f;
+    f.run("model 0 load from " + survey);
+    const std::string lines = fitToModelsText(f.engine, FitHeading::Broadside);
+    f.run(lines);
+    double x = 0, z = 0;
+    ASSERT_EQ(std::sscanf(lines.c_str(), "camera set %lf %*f %lf", &x, &z), 2) << lines;
+    EXPECT_NEAR(x, kEast, 100.0) << "real coordinates, not relative ones";
+    EXPECT_NEAR(z, kNorth, 100.0);
+    // A script replaying the lines in a new session, before any load.
+    EngineFixture g;
+    g.run(lines);
+    EXPECT_EQ(toReal(g.renderer.x, g.renderer.origin.x), toReal(f.renderer.x, f.renderer.origin.x));
+    EXPECT_EQ(toReal(g.renderer.z, g.renderer.origin.z), toReal(f.renderer.z, f.renderer.origin.z));
+    EXPECT_EQ(g.renderer.yaw, f.renderer.yaw);
 }
 
 TEST_F(RealScene, TypedMatricesAndModelInfoAreReal) {
@@ -184,6 +228,14 @@ TEST_F(RealScene, RegistrationAtUtmCoordinatesKeepsResidualsUnderAMillimetre) {
     char want[64];
     std::snprintf(want, sizeof want, " %f y ", rows[3]);
     EXPECT_NE(err.find(want), std::string::npos) << err << want;
+
+    // The master is then placed (a quarter turn about a vertical through the survey):
+    // registering again brings the points to where the master's points now are.
+    f.run("model 1 transform matrix x 0 0 1 -4500000 y 0 1 0 0 z -1 0 0 5500000");
+    f.run("model 0 transform to 1");
+    for (size_t i = 0; i < source.size(); ++i)
+        expectNear(placed(*f.engine.models[0], source[i]), placed(*f.engine.models[1], target[i]),
+                   1e-3);
 }
 
 TEST_F(RealScene, ProjectsReplayExactly) {

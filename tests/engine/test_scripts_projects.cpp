@@ -62,16 +62,21 @@ TEST(Scripts, LastLineWithoutLineEndStaysInTheInputLine) {
     EXPECT_EQ(std::string(f.thread.lineBuffer, f.thread.lineLength), "camera up");
 }
 
-// A NUL byte is ignored like any control character: the line it sits in still ends at
-// its own line feed, and the text after the NUL is kept.
-TEST(Scripts, NulByteInALineIsIgnored) {
+// A script stops at its first NUL byte, with an error: binary input never spins. The
+// lines before it ran; the unfinished one is dropped.
+TEST(Scripts, AScriptStopsAtItsFirstNulByte) {
     ScratchDir dir;
-    std::string text("camera adv\0ance\nview fog on\n", 28);
+    const char raw[] = "camera advance\ncamera up\0junk\nview fog on\n";
+    const std::string text(raw, sizeof raw - 1);
     EngineFixture f;
-    std::string out = f.run("exec " + dir.write("nul.txt", text));
-    EXPECT_EQ(count(out, "Unambigious"), 0u) << out;
+    const std::string path = dir.write("nul.txt", text);
+    std::string out = f.run("exec " + path);
     EXPECT_FLOAT_EQ(f.renderer.x, 0.5f);
-    EXPECT_FLOAT_EQ(f.renderer.views[ViewCaver].fog, 10.0f);
+    EXPECT_EQ(f.renderer.y, 0.0f);
+    EXPECT_EQ(f.renderer.views[ViewCaver].fog, 0.0f);
+    EXPECT_EQ(std::string(lastError()),
+              "Stopped reading " + path + " at a NUL byte: not a text file");
+    EXPECT_EQ(f.thread.lineLength, 0u);
 }
 
 TEST(Scripts, MissingFiles) {

@@ -292,6 +292,10 @@ TEST_F(TreeCommands, AddEditAndDeletePoints) {
     EXPECT_FALSE(editTreePoint(f.engine, 1, "st2", "", {0, 0, 0}));
     EXPECT_FALSE(editTreePoint(f.engine, 1, "st2", "a\tb", {0, 0, 0}));
     EXPECT_EQ(model(1).savedPoints.size(), 1u);
+    // An accented name goes through the command line whole.
+    ASSERT_TRUE(addTreePoint(f.engine, 1, "\xC3\xA9tage", {1, 1, 1}));
+    EXPECT_EQ(model(1).savedPoints.count("\xC3\xA9tage"), 1u);
+    EXPECT_TRUE(deleteTreePoint(f.engine, 1, "\xC3\xA9tage"));
 
     TreeOutcome out = menu(TreeDeletePoint, pointItem(1, "st2"));
     EXPECT_TRUE(model(1).savedPoints.empty());
@@ -300,10 +304,75 @@ TEST_F(TreeCommands, AddEditAndDeletePoints) {
 }
 
 TEST(TreePointNames, OneWordOnlyBecauseCommandsNamePointsByAWord) {
-    for (const char* good : {"a", "st1", "P.12", "\xC3\xA9tage"})
+    for (const char* good : {"a", "st1", "P.12", "dowcave.dow1.26", "A-3/b_2", "\xC3\xA9tage"})
         EXPECT_TRUE(pointNameUsable(good)) << good;
-    for (const char* bad : {"", " ", "a b", "a\tb", "end ", "x\n"})
+    // Blanks end a word, control characters are editing keys, and "?" asks for help.
+    for (const char* bad : {"", " ", "a b", "a\tb", "end ", "x\n", "what?", "a\x7f"})
         EXPECT_FALSE(pointNameUsable(bad)) << bad;
+    EXPECT_TRUE(pointNameUsable(std::string(200, 'n')));
+    EXPECT_FALSE(pointNameUsable(std::string(201, 'n')));  // a command line holds 1022
+}
+
+// The log's "Executing: " lines since the last restart, in order.
+void restartLog() {
+    resetLog();
+    setLogLevel(1);
+}
+
+Texts executedLines() {
+    Texts lines;
+    for (uint32_t i = 0; i < heldLines(); ++i) {
+        const std::string line = heldLine(i);
+        if (line.rfind("Executing: ", 0) == 0) lines.push_back(line.substr(11));
+    }
+    return lines;
+}
+
+TEST_F(TreeCommands, DialogEditsRunAsCommands) {
+    restartLog();
+    ASSERT_TRUE(addTreePoint(f.engine, 1, "st1", {1.5, 2, -3.25}));
+    ASSERT_TRUE(editTreePoint(f.engine, 1, "st1", "st2", {0.1, 1e-7, 5000000.75}));
+    ASSERT_TRUE(editTreePoint(f.engine, 1, "st2", "st2", {4, 5, 6}));
+    const double working[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 2.5, -0.125, 3, 1};
+    ASSERT_TRUE(applyTreeMatrix(f.engine, 0, working, false));
+    const double shift[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5, 0, 0, 1};
+    ASSERT_TRUE(applyTreeMatrix(f.engine, 0, shift, true));
+    menu(TreeDeletePoint, pointItem(1, "st2"));
+    const Texts want = {
+        "model 1 point st1 set-to 1.5 2 -3.25",
+        "model 1 point st1 delete",
+        "model 1 point st2 set-to 0.1 0.0000001 5000000.75",
+        "model 1 point st2 set-to 4 5 6",
+        "model 0 transform matrix x 0 0 1 2.5 y 0 1 0 -0.125 z -1 0 0 3",
+        "model 0 transform matrix x 0 0 1 3 y 0 1 0 -0.125 z -1 0 0 3",
+        "model 1 point st2 delete",
+    };
+    EXPECT_EQ(executedLines(), want);
+    EXPECT_TRUE(model(1).savedPoints.empty());
+    EXPECT_EQ(model(0).affineMatrix[12], 3.0f);
+}
+
+TEST_F(TreeCommands, APointNoCommandCanNameIsStillDeleted) {
+    // Station names from survey files may hold what no command can carry.
+    setSavedPoint(model(0), "what?", 1, 2, 3);
+    TreeOutcome out = menu(TreeDeletePoint, pointItem(0, "what?"));
+    EXPECT_TRUE(model(0).savedPoints.empty());
+    EXPECT_TRUE(out.resyncModels);
+}
+
+TEST_F(TreeCommands, MenuCommandsThatDoNothingSayWhy) {
+    TreeOutcome out = menu(TreeFitPlane, modelItem(1));
+    EXPECT_NE(out.output.find("Executing: model 1 selection fit-plane"), std::string::npos);
+    EXPECT_STREQ(f.engine.statusText, "Fit plane: no point of model 1 is selected");
+
+    for (const char* name : {"a", "b", "c"}) setSavedPoint(model(0), name, 1, 2, 3);
+    for (const char* name : {"a", "b", "z"}) setSavedPoint(model(2), name, 1, 2, 3);
+    state.masterModel = 0;
+    out = menu(TreeTransformToMaster, modelItem(2));
+    EXPECT_NE(out.output.find("Executing: model 2 transform to 0"), std::string::npos);
+    EXPECT_STREQ(f.engine.statusText,
+                 "Transform to master: model 2 shares 2 point names with master model 0, 3 are "
+                 "needed");
 }
 
 TEST_F(TreeCommands, MatrixReplacesOrComposes) {

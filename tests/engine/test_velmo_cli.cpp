@@ -14,53 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "support/CliRun.h"
 #include "support/ScratchDir.h"
 #include "support/SurvexDump.h"
 
-extern char** environ;
-
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-const std::string kCli = std::string(VELMO_BINARY_DIR) + "/app/velmo-cli";
-
-// Runs velmo-cli in `dir` with stdin from the given text.
-Result runCli(const ScratchDir& dir, std::vector<std::string> args, const std::string& input = "") {
-    std::string in = dir.write("stdin.txt", input);
-    std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.path.c_str());
-    args.insert(args.begin(), kCli);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Result r;
-    pid_t pid;
-    if (posix_spawn(&pid, kCli.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = readAll(out);
-    r.err = readAll(err);
-    return r;
-}
+using cli_run::kCli;
+using cli_run::readAll;
+using cli_run::Result;
+using cli_run::runCli;
 
 class VelmoCli : public ::testing::Test {
 protected:
@@ -175,6 +138,18 @@ TEST_F(VelmoCli, FitRunsWhereItStandsAsOrdinaryLines) {
         << empty.err;
 }
 
+TEST_F(VelmoCli, FitLooksAcrossALongPassage) {
+    // 1 km heading 20 degrees from north (+x) towards east (+z), 6 m wide: seen broadside
+    // from the side nearer the start heading, 20 - 90 degrees.
+    const std::string off = dir.write("passage.off",
+                                      "OFF\n4 0 0\n0 0 0\n-1.03 0 2.82\n"
+                                      "939.69 0 342.02\n938.67 0 344.84\n");
+    Result r = runCli(dir, {"-c", "model load from " + off, "--fit"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("looking towards 290.0\u00b0 pitch +0.0\u00b0"), std::string::npos)
+        << r.err;
+}
+
 // Faults users met with real files, each checked where they met it.
 
 TEST_F(VelmoCli, CentreLinesWithErrorRecordsLoadWhole) {
@@ -198,7 +173,7 @@ TEST_F(VelmoCli, ProjectKeepsSlotsWhoseLoadFailed) {
                      "-c", "model load from noending", "-c", "model load from good.off", "-c",
                      "model 3 point S1 set-to 1 2 3", "-c", "model 3 display points",
                      "--save-project", "p.txt"});
-    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.status, 1) << "the loads failed";
     std::string project = readAll(dir.file("p.txt"));
     for (const char* line :
          {"model 0 load from nothere.off\r\n", "model 1 load from bad header.off\r\n",
@@ -277,6 +252,17 @@ TEST_F(VelmoCli, BadFilesSayWhatIsWrongOnTheNextLine) {
         Result r = runCli(dir, {"-c", std::string("model load from ") + c.file});
         EXPECT_NE(r.err.find(c.lines), std::string::npos) << c.lines << r.err;
     }
+}
+
+TEST_F(VelmoCli, RealLasFilesLoadAndLazIsRefused) {
+    const std::string las = VELMO_TEST_DATA "/las/";
+    Result r = runCli(dir, {"-c", "model load from " + las + "laspy/simple1_4.las", "-c",
+                            "model load from " + las + "laspy/simple.laz", "-c", "model 0 info"});
+    EXPECT_NE(r.out.find("Vert count 22600, face count 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Cannot read LAS file " + las +
+                         "laspy/simple.laz: compressed LAS (LAZ) is not read"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(VelmoCli, ACentreLineWithAForgedDateLoads) {

@@ -487,5 +487,49 @@ after=$(count_red $((tx - 12)) $((ty - 12)) 25 25)
     || fail "cursor cross not under the pointer ($before -> $after red pixels)"
 stop "$s4"
 
+# --- File > Open model: a LAS scan at grid coordinates, drawn in its colours ------------
+las=$(cd "$(dirname "$cube")/../las/pdal" && pwd)/warsaw_small.las
+s5=$work/las
+mkdir -p "$s5"
+: >"$s5/velmo2.txt"
+start "$s5" || exit 1
+canvasX=$((X + 600)) canvasY=$((Y + 350))
+# Share of the canvas's pixels that are lit: the scan is sparse points on black.
+lit_share() {
+    import -window root "$work/screen.png"
+    convert "$work/screen.png" -crop "600x500+$((X + 300))+$((Y + 100))" +repage \
+        -colorspace Gray -threshold 10% -format '%[fx:mean]' info:
+}
+dark=$(lit_share)
+xdotool mousemove $((X + 20)) $((Y + 12)) click 1
+sleep 1
+xdotool key Down Return
+dialog=$(timeout 20 xdotool search --sync --name '^Open model file$' | head -1)
+if [ -z "$dialog" ]; then
+    fail "File > Open model... opened no dialog"
+else
+    xdotool windowfocus --sync "$dialog"
+    sleep 0.5
+    import -window root "$s5/dialog.png"  # its type list offers LAS (KEEP_WORK=1 keeps it)
+    xdotool type --delay 20 "$las"
+    sleep 0.5
+    xdotool key Return
+    # The first model of an empty scene is fitted, whose camera line may be the first
+    # status the trace sees.
+    wait_for "status: Loaded $las\|status: Camera at" "$s5/trace.txt" 30 \
+        && pass "File > Open model loaded a LAS scan" \
+        || fail "Open model: no 'Loaded $las' status"
+    xdotool windowfocus --sync "$win"
+    xdotool mousemove "$canvasX" "$canvasY" click 1
+    sleep 0.3
+    xdotool key Home
+    wait_idle "$s5/trace.txt"
+    import -window root "$s5/las.png"
+    lit=$(lit_share)
+    awk "BEGIN { exit !($lit > $dark + 0.003) }" && pass "the scan is drawn after Home (lit $dark -> $lit)" \
+        || fail "no scan on the canvas after Home (lit $dark -> $lit)"
+fi
+stop "$s5"
+
 [ "$failures" = 0 ] && echo "all GUI checks passed" || echo "$failures GUI check(s) failed"
 [ "$failures" = 0 ]

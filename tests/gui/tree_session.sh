@@ -115,8 +115,19 @@ menu 1 Down Down Right Down Return  # model 0: Display > Points
 expect_log 'Executing: model 0 display points' "Display > Points runs its command"
 menu 1 Down Down Down Down Right Down Return  # model 0: Transform > Transform to master
 expect_log 'Executing: model 0 transform to 1' "Transform to master uses the master set on model 1"
+expect_status 'Transform to master: model 0 shares 0 point names with master model 1, 3 are needed'
+menu 1 Down Down Down Right Return  # model 0: Selection > Fit plane, nothing selected
+expect_log 'Executing: model 0 selection fit-plane' "Fit plane runs its command"
+expect_status 'Fit plane: no point of model 0 is selected'
 menu 2 Down Down Down Down Right Down Down Down Return  # model 1: Transform > Edit with mouse
 shot tree-editing
+# A left drag turns the edited model; its release runs one matrix command.
+xdotool mousemove $((FX + 600)) $((FY + 350)) mousedown 1
+for dx in 10 20 30 40 50 60; do xdotool mousemove $((FX + 600 + dx)) $((FY + 350)); sleep 0.05; done
+xdotool mouseup 1
+expect_log 'Executing: model 1 transform matrix x ' "an edit with the mouse is logged at the release"
+[ "$(grep -c 'Executing: model 1 transform matrix' "$trace")" = 1 ] \
+    && pass "one matrix command for one drag" || fail "not one matrix command for one drag"
 menu 2 Down Down Down Down Down Return  # model 1: Information...
 if dialog 'Model information'; then
     centred "the model's information box"
@@ -139,6 +150,8 @@ if dialog 'Edit transformation matrix'; then
     field 455 55 '2.5'
     click_at 209 159
     shown 'Edit transformation matrix' && fail "matrix dialog still open after OK"
+    expect_log 'Executing: model 0 transform matrix x 1 0 0 0 y 0 1 0 2.5 z 0 0 1 0' \
+        "the matrix dialog's OK runs its command"
 else
     fail "no matrix dialog"
 fi
@@ -174,6 +187,7 @@ if dialog 'Add new point'; then
     field 176 135 'newpt'
     click_at 132 194
     shown 'Add new point' && fail "point dialog still open after OK"
+    expect_log 'Executing: model 0 point newpt set-to 3.25 0 0' "Add point runs its command"
 else
     fail "no 'Add new point' dialog"
 fi
@@ -187,6 +201,8 @@ if dialog 'Edit point'; then
     field 176 135 'renamed'
     field 176 51 '-1'
     click_at 132 194
+    expect_log 'Executing: model 0 point newpt delete' "a renamed point is deleted"
+    expect_log 'Executing: model 0 point renamed set-to 3.25 -1 0' "and set under its new name"
 else
     fail "no 'Edit point' dialog"
 fi
@@ -197,6 +213,7 @@ xdotool mousemove "$item_x" "$(row_y 2)" click --repeat 2 --delay 100 1
 expect_log 'Executing: model 0 point renamed see' "activating a point looks at it"
 expect_log 'Executing: view switch caver' "activating a point switches to the caver view"
 menu 2 Down Down Return  # renamed: Delete point
+expect_log 'Executing: model 0 point renamed delete' "Delete point runs its command"
 select_row 3
 select_row 2
 expect_status 'Point st1: model (1.00 0.00 0.00), real (1.00 2.50 0.00)'

@@ -186,20 +186,36 @@ TEST_F(ModelTest, ApplyColorBlendsOnlyColouredModelsAndOnlyFromFirst) {
 TEST_F(ModelTest, RegistryChoosesReaderByEndingInAnyCase) {
     struct Case {
         const char* name;
-        ModelFileKind kind;
+        const char* format;  // the table's name, "" for a row the dialogs do not offer
     };
     const Case cases[] = {
-        {"a.ply", ModelFileKind::Ply},        {"SCAN.PLY", ModelFileKind::Ply},
-        {"x.Nvm", ModelFileKind::Nvm},        {"cave.3d", ModelFileKind::Survex},
-        {"a.3D", ModelFileKind::Survex},      {".3d", ModelFileKind::Off},
-        {"ply", ModelFileKind::Off},          {"cave.off", ModelFileKind::Off},
-        {"cave.ply.txt", ModelFileKind::Off}, {"", ModelFileKind::Off},
-        {"cave.POS", ModelFileKind::Survex},  {"cave.plt", ModelFileKind::Survex},
-        {"cave.sht", ModelFileKind::Survex},  {"stations.adj", ModelFileKind::Survex},
+        {"a.ply", "PLY"},
+        {"SCAN.PLY", "PLY"},
+        {"x.Nvm", "NVM"},
+        {"cave.3d", "Survey centre line"},
+        {"a.3D", "Survey centre line"},
+        {".3d", "OFF"},
+        {"ply", "OFF"},
+        {"cave.off", "OFF"},
+        {"cave.ply.txt", "OFF"},
+        {"", "OFF"},
+        {"cave.POS", "Survey centre line"},
+        {"cave.plt", "Survey centre line"},
+        {"cave.sht", "Survey centre line"},
+        {"stations.adj", "Survey centre line"},
+        {"scan.las", "LAS"},
+        {"C:\\scans\\SCAN.LAS", "LAS"},
+        {"scan.laz", ""},
+        {"scan.lasx", "OFF"},
+        {"las", "OFF"},
+        {"scan.E57", "E57"},
+        {"e57", "OFF"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(modelFileKind(c.name), c.kind) << c.name;
+        const char* name = modelFormatFor(c.name).name;
+        EXPECT_STREQ(name ? name : "", c.format) << c.name;
     }
+    EXPECT_STREQ(modelFormatFor(nullptr).name, "OFF");
 }
 
 TEST_F(ModelTest, CentreLineFormatsLoadUnderTheirOwnEndings) {
@@ -213,12 +229,20 @@ TEST_F(ModelTest, CentreLineFormatsLoadUnderTheirOwnEndings) {
     }
 }
 
-TEST_F(ModelTest, NvmNameIsRefusedAndLeavesModelAlone) {
+// The NVM reader is a row of the table like any other: no Engine has to install it.
+TEST_F(ModelTest, NvmFilesLoadWithoutAnEngineAndMissingOnesLeaveTheModelAlone) {
     velModel model(&renderer_);
-    EXPECT_FALSE(model.loadFile("C:\\photos\\scene.nvm", false, nullptr));
+    const std::string nvm = std::string(VELMO_TEST_DATA) + "/nvm/visualsfm/model.nvm";
+    ASSERT_TRUE(model.loadFile(nvm.c_str(), false, nullptr)) << lastError();
+    EXPECT_GT(model.vertexCount, 0u);
+    EXPECT_NE(model.nvm, nullptr);
+
+    velModel missing(&renderer_);
+    EXPECT_FALSE(missing.loadFile("C:\\photos\\scene.nvm", false, nullptr));
     EXPECT_NE(std::string(lastError()).find("scene.nvm"), std::string::npos);
-    EXPECT_EQ(model.fileName, "C:\\photos\\scene.nvm") << "an empty slot keeps the name asked for";
-    EXPECT_EQ(model.flags, 0u);
+    EXPECT_EQ(missing.fileName, "C:\\photos\\scene.nvm")
+        << "an empty slot keeps the name asked for";
+    EXPECT_EQ(missing.flags, 0u);
 }
 
 TEST_F(ModelTest, RealFilesFromOtherProgramsLoadOrAreRefused) {

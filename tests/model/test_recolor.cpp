@@ -170,6 +170,18 @@ TEST(ColorFile, SkippedLinesWindowsLineEndsAndLongLines) {
     EXPECT_EQ(colourOf(mesh, 3), (Rgb{192, 192, 192}));
 }
 
+// A NUL byte ends a colour file with an error; the lines before it count.
+TEST(ColorFile, ANulByteEndsTheFile) {
+    TestMesh mesh = fourVertices();
+    const char raw[] = "0 1 2 3\n1 4 5\0 6\n2 7 8 9\n";
+    const std::string path = writeTemp("binary.txt", std::string(raw, sizeof raw - 1));
+    EXPECT_FALSE(recolorFromFile(*mesh.model, path.c_str(), 0));
+    EXPECT_EQ(std::string(lastError()),
+              "Stopped reading " + path + " at a NUL byte: not a text file");
+    EXPECT_EQ(colourOf(mesh, 0), (Rgb{1, 2, 3}));
+    EXPECT_EQ(colourOf(mesh, 2), (Rgb{0, 0, 0}));
+}
+
 TEST(ColorFile, MissingFileFailsAndChangesNothing) {
     TestMesh mesh = fourVertices();
     mesh.model->vertexFlags[2] = kVertexDeleted;

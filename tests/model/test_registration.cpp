@@ -207,6 +207,65 @@ TEST(Registration, LogsEveryPairWithItsResidual) {
     setLogLevel(0);
 }
 
+// The twelve numbers of the last "model 0 transform matrix" line, row by row.
+std::vector<double> writtenMatrix(const std::string& err) {
+    const size_t at = err.rfind("model 0 transform matrix x ");
+    if (at == std::string::npos) return {};
+    double v[12];
+    const int n = std::sscanf(err.c_str() + at,
+                              "model 0 transform matrix x %lf %lf %lf %lf y %lf %lf %lf %lf z "
+                              "%lf %lf %lf %lf",
+                              &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9],
+                              &v[10], &v[11]);
+    return n == 12 ? std::vector<double>(v, v + 12) : std::vector<double>{};
+}
+
+// World position of a model point under a column-major matrix.
+velGenericPoint placedBy(const float* m, const velGenericPoint& p) {
+    float out[3];
+    for (int r = 0; r < 3; ++r)
+        out[r] =
+            float(double(m[r]) * p.x + double(m[4 + r]) * p.y + double(m[8 + r]) * p.z + m[12 + r]);
+    return {out[0], out[1], out[2]};
+}
+
+TEST(Registration, TheRegisteredModelLandsWhereTheMovedMasterIs) {
+    // The master has been placed (a quarter turn and a shift); the model's points are the
+    // master's, turned, scaled and shifted in model coordinates.
+    TestMesh model({{0, 0, 0}}), master({{0, 0, 0}});
+    const float place[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 120, -3, 45, 1};
+    std::copy(place, place + 16, master.model->affineMatrix);
+    const Similarity s{{1, 2, 0.5}, 35, 0.5, {-7, 2, 11}};
+    const char* names[] = {"a", "b", "c", "d"};
+    const velGenericPoint pts[] = {{1, 0, 2}, {6, 1, 0}, {2, 5, 1}, {0, 2, 7}};
+    for (int i = 0; i < 4; ++i) {
+        master.model->savedPoints[names[i]] = pts[i];
+        model.model->savedPoints[names[i]] = apply(s, pts[i]);
+    }
+    for (bool compose : {false, true}) {
+        // The current placement counts only when composing: set one that differs.
+        const float current[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 4, 0, 1};
+        std::copy(current, current + 16, model.model->affineMatrix);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(transformTo(*model.model, *master.model, compose));
+        const std::vector<double> written = writtenMatrix(testing::internal::GetCapturedStderr());
+        const float* m = model.model->affineMatrix;
+        for (int i = 0; i < 4; ++i) {
+            // Without compose each point meets its namesake in the world; with compose
+            // the fit acts after the current placement, so the point moved by it does.
+            velGenericPoint p = model.model->savedPoints[names[i]];
+            if (compose) p = {p.x, p.y - 4, p.z};
+            const velGenericPoint got = placedBy(m, p), want = placedBy(place, pts[i]);
+            EXPECT_NEAR(got.x, want.x, 1e-3) << names[i] << " compose " << compose;
+            EXPECT_NEAR(got.y, want.y, 1e-3) << names[i] << " compose " << compose;
+            EXPECT_NEAR(got.z, want.z, 1e-3) << names[i] << " compose " << compose;
+        }
+        ASSERT_EQ(written.size(), 12u);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_NEAR(written[size_t(4 * r + c)], m[4 * c + r], 1e-5);
+    }
+}
+
 TEST(Registration, TransformToUsesSharedNamesOnlyAndComposes) {
     TestMesh a({{0, 0, 0}}), b({{0, 0, 0}});
     const Similarity s{{0, 1, 0}, 90, 2, {5, 0, -1}};
@@ -224,12 +283,19 @@ TEST(Registration, TransformToUsesSharedNamesOnlyAndComposes) {
     float once[16];
     std::copy(a.model->affineMatrix, a.model->affineMatrix + 16, once);
 
-    // Composing applies the fit after the current matrix: twice the similarity.
+    // Composing applies the fit after the current matrix: twice the similarity, and
+    // standard error shows that final matrix.
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(transformTo(*a.model, *b.model, true));
+    const std::vector<double> written = writtenMatrix(testing::internal::GetCapturedStderr());
     float twice[16];
     std::copy(once, once + 16, twice);
     multiplyMatrix(twice, once);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.model->affineMatrix[i], twice[i], 1e-4);
+    ASSERT_EQ(written.size(), 12u);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(written[size_t(4 * r + c)], twice[4 * c + r], 1e-5) << r << " " << c;
 
     // Two shared names are not enough: the matrix stays.
     TestMesh c({{0, 0, 0}});

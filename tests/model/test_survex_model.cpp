@@ -104,12 +104,11 @@ TEST_F(SurvexModel, FilesThatCannotBeReadLeaveTheModelAsItWas) {
     EXPECT_FALSE(m.loadFile(missing.c_str(), false, nullptr));
     EXPECT_EQ(std::string(lastError()), "Cannot open file: " + missing);
     EXPECT_EQ(m.vertexCount, 2u);
-    // A directory opens but cannot be read.
+    // A directory is no data file.
     std::string folder = (dir / "folder.3d").string();
     fs::create_directories(folder);
     EXPECT_FALSE(m.loadFile(folder.c_str(), false, nullptr));
-    EXPECT_EQ(std::string(lastError()), "Cannot open file: " + folder + ", error code 6");
-    EXPECT_EQ(lastLogLine(), "Error code 6: read error");
+    EXPECT_EQ(std::string(lastError()), "Not a regular file: " + folder);
     EXPECT_EQ(m.vertexCount, 2u);
 }
 

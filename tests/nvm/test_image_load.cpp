@@ -79,7 +79,7 @@ TEST_F(ImageLoad, FailuresLogTheirReasonAndKeepInfo) {
         const char* format;
     } cases[] = {
         {dir + "/missing.jpg", "Error accessing %s"},
-        {dir, "File size is 0 while opening %s"},  // a directory opens but reads nothing
+        {dir, "Not a regular file: %s"},  // a folder is no photograph
         {dir + "/empty.jpg", "File size is 0 while opening %s"},
         {dir + "/png.jpg", "Error while decoding JPEG %s"},
         {dataPath("video-001.q50.420.progressive.jpeg"), "Error while decoding JPEG %s"},

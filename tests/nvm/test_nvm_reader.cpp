@@ -327,7 +327,7 @@ TEST_F(NvmReader, MissingFileAndFolderAreRefusedWhenOpened) {
     EXPECT_EQ(std::string(lastError()),
               "Cannot open " + (dir.path / "none.nvm").string() + ": No such file or directory");
     EXPECT_FALSE(loadNvm(nvm, dir.path.c_str(), 0));
-    EXPECT_EQ(std::string(lastError()), "Cannot open " + dir.path.string() + ": Is a directory");
+    EXPECT_EQ(std::string(lastError()), "Not a regular file: " + dir.path.string());
 }
 
 TEST_F(NvmReader, DirectoryIsCutAtTheLastSeparator) {

@@ -50,11 +50,10 @@ TEST_F(Capture, IsAnUprightRgbaPngOfTheDrawable) {
     EXPECT_EQ(image.at(10, 469)[3], 255);
 }
 
-TEST_F(Capture, UnwritablePathLogsTheEncoderTextAndFails) {
+TEST_F(Capture, UnwritablePathLogsTheReasonAndFails) {
     renderer().drawFrame(models);
     EXPECT_FALSE(renderer().capture("/nonexistent-velmo-folder/shot.png"));
-    const std::string expected =
-        std::string("Unable to save screenshot: ") + lodepng_error_text(79);
+    const std::string expected = "Unable to save screenshot: No such file or directory";
     EXPECT_EQ(lastError(), expected);
     ASSERT_GT(heldLines(), 0u);
     EXPECT_EQ(std::string(heldLine(heldLines() - 1)), expected);

@@ -60,9 +60,10 @@ TEST(CliCapture, SizeOptionAndCurrentStateReachThePicture) {
 TEST(CliCapture, DefaultSizeAndAFailedWriteSaySo) {
     const fs::path shot = outputDir() / "default.png";
     fs::remove(shot);
+    // The failed capture makes the run fail (exit status 1, as system() reports it).
     ASSERT_EQ(runCli("default", "-c 'camera capture " + shot.string() +
                                     "' -c 'camera capture /nonexistent-velmo-folder/x.png'"),
-              0);
+              1 << 8);
     std::vector<unsigned char> rgba;
     unsigned w = 0, h = 0;
     ASSERT_EQ(lodepng::decode(rgba, w, h, shot.string()), 0u);
