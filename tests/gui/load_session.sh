@@ -44,6 +44,19 @@ wait_for() {
 # line_of PATTERN FILE: the number of the first line matching, or a large number.
 line_of() { grep -n -m1 -- "$1" "$2" | cut -d: -f1 | grep . || echo 999999999; }
 
+# wait_after PATTERN EARLIER FILE SECONDS: true once a line matching PATTERN follows the
+# first line matching EARLIER.
+wait_after() {
+    local i
+    for ((i = 0; i < $4 * 4; i++)); do
+        grep -n -- "$1" "$3" 2>/dev/null | tail -1 | cut -d: -f1 | grep -q . \
+            && [ "$(grep -n -- "$1" "$3" | tail -1 | cut -d: -f1)" -gt "$(line_of "$2" "$3")" ] \
+            && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
 # Mean brightness (0..1) and standard deviation of a w x h box of a screenshot at x,y.
 box_stats() {
     convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]' info:
@@ -84,9 +97,16 @@ session() {
         stats=$(box_stats "$dir/loading.png" "$X" "$Y" 200 18)
         awk -v s="$stats" 'BEGIN { split(s, v, " "); exit !(v[1] > 0.5 && v[2] > 0.05) }' \
             && pass "$1: menu bar drawn during the load ($stats)" || fail "$1: menu bar ($stats)"
-        stats=$(box_stats "$dir/loading.png" "$X" $((Y + HEIGHT - 18)) 300 16)
-        awk -v s="$stats" 'BEGIN { split(s, v, " "); exit !(v[2] > 0.05) }' \
-            && pass "$1: status text drawn during the load ($stats)" || fail "$1: status bar ($stats)"
+        # A window manager may place the window's bottom below the screen's edge.
+        local screenW screenH
+        read -r screenW screenH < <(xdotool getdisplaygeometry)
+        if [ $((Y + HEIGHT)) -le "$screenH" ]; then
+            stats=$(box_stats "$dir/loading.png" "$X" $((Y + HEIGHT - 18)) 300 16)
+            awk -v s="$stats" 'BEGIN { split(s, v, " "); exit !(v[2] > 0.05) }' \
+                && pass "$1: status text drawn during the load ($stats)" || fail "$1: status bar ($stats)"
+        else
+            echo "skip: $1: the status bar lies below the ${screenW}x$screenH screen"
+        fi
         stats=$(box_stats "$dir/loading.png" $((X + WIDTH / 5 + 10)) $((Y + 40)) $((WIDTH * 4 / 5 - 20)) $((HEIGHT - 100)))
         awk -v s="$stats" 'BEGIN { split(s, v, " "); exit !(v[1] > 0.002) }' \
             && pass "$1: a picture of the scan while it loads ($stats)" || fail "$1: canvas dark during the load ($stats)"
@@ -101,8 +121,9 @@ session() {
         keyAt=$(wc -l <"$dir/trace.txt")
     fi
     wait_for '^start-up: done' "$dir/trace.txt" 600 || fail "$1: the load never finished"
-    wait_for '^frame: .* level 0 elements [1-9]' "$dir/trace.txt" 300
-    sleep 2
+    # The held key walks once the load is over (no full-detail frame comes while it is
+    # down): released after its first steps.
+    wait_after '^key: at ' '^start-up: done' "$dir/trace.txt" 300
     xdotool keyup Down
     [ "$keyAt" -lt "$(line_of '^start-up: done' "$dir/trace.txt")" ] \
         || fail "$1: the key was not pressed during the load"
