@@ -39,6 +39,8 @@ std::unique_ptr<velRenderer_Headless> makeRenderer(bool splat) {
     made->viewMode = ViewPlan;
     made->views[ViewPlan].zoom = kExtent;
     made->splatPoints = splat;
+    // The frame benchmarks measure the lists; BM_EyeDome adds the pass itself.
+    made->eyeDome = {true, false};
     return made;
 }
 
@@ -127,6 +129,13 @@ void setRate(velModel& m, uint32_t rate) {
     renderer().modelChanged(&m);
 }
 
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 void frame(std::vector<std::unique_ptr<velModel>>& models) {
     renderer().drawFrame(models);
     glFinish();
@@ -197,11 +206,6 @@ BENCHMARK(BM_FrameTriangles)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 double processCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -250,6 +254,42 @@ BENCHMARK(BM_FullFrameAlternating)
     ->Iterations(5)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The eye-dome pass on a 1 M point cloud without colours, in the perspective view, at
+// rest: frames with the pass and without it, alternated in one run, and their median
+// ratio. `pass_share` is the pass's cost as a share of the frame without it.
+void BM_EyeDome(benchmark::State& state) {
+    auto& s = scene(0, 1 << 20);
+    velModel& cloud = *s[0];
+    cloud.flags &= ~static_cast<uint32_t>(HasColors);
+    setRate(cloud, 0);
+    velRenderer_Headless& r = renderer();
+    const int oldMode = r.viewMode;
+    r.viewMode = ViewCaver;
+    r.x = -kExtent * 1.5f;
+    r.y = kExtent * 0.5f;
+    r.yaw = 0.0f;
+    r.pitch = -0.4f;
+    std::vector<double> off, on;
+    for (auto _ : state) {
+        for (bool shaded : {false, true}) {
+            r.eyeDome = {true, shaded};
+            const auto start = std::chrono::steady_clock::now();
+            frame(s);
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            (shaded ? on : off).push_back(took.count());
+        }
+    }
+    r.eyeDome = {};
+    r.viewMode = oldMode;
+    r.x = r.y = r.yaw = r.pitch = 0.0f;
+    const double offMs = median(off), onMs = median(on);
+    state.counters["off_ms"] = offMs;
+    state.counters["on_ms"] = onMs;
+    state.counters["pass_share"] = (onMs - offMs) / offMs;
+}
+BENCHMARK(BM_EyeDome)->Iterations(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

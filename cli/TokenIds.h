@@ -223,4 +223,8 @@ constexpr uint16_t Redo = 226;
 constexpr uint16_t UndoMemory = 227;
 constexpr uint16_t UndoMegabytes = 228;
 
+// view set eye-dome
+constexpr uint16_t EyeDome = 235;
+constexpr uint16_t EyeDomeSwitch = 236;  // value: 1 on, 0 off
+
 }  // namespace tok

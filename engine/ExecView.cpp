@@ -104,6 +104,9 @@ void runRasterBlock(Engine& engine, velCliThread& line) {
         else if (hasToken(line, tok::Smaller)) range = static_cast<float>(range / 1.2);
         else if (hasTokenText(line, tok::RasterValue))
             range = tokenFloat(line, tok::RasterValue, range);
+    } else if (hasToken(line, tok::EyeDomeSwitch)) {
+        c.eyeDome.chosen = true;
+        c.eyeDome.on = tokenInt(line, tok::EyeDomeSwitch, 0) != 0;
     }
 }
 

@@ -105,6 +105,8 @@ void writeViews(std::FILE* f, const velRenderer& c) {
         if (c.viewMode == v) std::fprintf(f, "view switch %s\r\n", kViewNames[v]);
     }
     if (c.viewMode == ViewFourview) std::fprintf(f, "view switch fourview\r\n");
+    // Left out while unchosen, so that the replay keeps the per-model default.
+    if (c.eyeDome.chosen) std::fprintf(f, "view set eye-dome %s\r\n", c.eyeDome.on ? "on" : "off");
 }
 
 // The reason goes on the line after the message, so that lastError keeps the message.

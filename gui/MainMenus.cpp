@@ -40,6 +40,10 @@ void appendDetailItems(wxMenu* view) {
     view->AppendCheckItem(IdAutoDetail, "Automatic detail",
                           "Draw fewer points while the view moves, to keep up with the input");
     view->Check(IdAutoDetail, true);
+    view->AppendCheckItem(IdEyeDome, "Eye-dome lighting",
+                          "Shade models by the depth of their neighbours: on by default for "
+                          "point clouds without colours or normals");
+    view->Check(IdEyeDome, true);
 }
 
 const MenuItemDef kNvmItems[] = {

@@ -21,6 +21,7 @@ enum MainMenuId {
     IdUndo = 62,
     IdRedo = 63,
     IdBlendPhotos = 64,
+    IdEyeDome = 65,
 };
 
 // The command text of a command-menu item (ids 9 to 35, Undo, Redo), or null.

@@ -31,8 +31,9 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Console, wxDialog)
 wxEND_EVENT_TABLE()
     // clang-format on
 
-    wxVelmo_Console::wxVelmo_Console(Engine* eng, const wxString& title, const wxString& text)
-    : wxDialog(nullptr, -1, title, wxPoint(50, 50), wxSize(600, 400),
+    wxVelmo_Console::wxVelmo_Console(wxWindow* parent, Engine* eng, const wxString& title,
+                                     const wxString& text)
+    : wxDialog(parent, -1, title, wxDefaultPosition, wxSize(600, 400),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       engine(eng) {
     auto* panel = new wxPanel(this, wxID_ANY);
@@ -63,10 +64,14 @@ wxEND_EVENT_TABLE()
     auto* outer = new wxBoxSizer(wxHORIZONTAL);
     outer->Add(panel, 1, wxEXPAND);
     SetSizer(outer);
+    // Without a window manager a new window would open at the screen's corner, over the
+    // main window's menu bar.
+    if (parent) CentreOnParent();
 }
 
-wxVelmo_LogBrowser::wxVelmo_LogBrowser(const wxString& text, const wxString& title)
-    : wxVelmo_Console(nullptr, title, text) {}
+wxVelmo_LogBrowser::wxVelmo_LogBrowser(wxWindow* parent, const wxString& text,
+                                       const wxString& title)
+    : wxVelmo_Console(parent, nullptr, title, text) {}
 
 std::string wxVelmo_Console::Run(const std::string& text) { return engine->runText(text.c_str()); }
 

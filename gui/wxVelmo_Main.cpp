@@ -34,6 +34,8 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Main, wxFrame)
     EVT_MENU(IdAutoDetail, wxVelmo_Main::OnAutoDetail)
     EVT_MENU(IdBlendPhotos, wxVelmo_Main::OnBlendPhotos)
     EVT_UPDATE_UI(IdBlendPhotos, wxVelmo_Main::OnUpdateBlendPhotos)
+    EVT_MENU(IdEyeDome, wxVelmo_Main::OnEyeDome)
+    EVT_UPDATE_UI(IdEyeDome, wxVelmo_Main::OnEyeDomeUpdate)
     EVT_MENU(wxID_ANY, wxVelmo_Main::OnCommandMenu)
     EVT_TIMER(kStatusTimerId, wxVelmo_Main::OnStatusTimer)
     EVT_SHOW(wxVelmo_Main::OnShow)
@@ -50,13 +52,15 @@ wxEND_EVENT_TABLE()
     resetLog();
     BuildEngine();
     BuildPanel();
-    setProgressHook(&wxVelmo_Main::ProgressHookThunk, this);
+    // A quarter of a second: the first picture of a large scan comes soon after the load
+    // has begun.
+    setProgressHook(&wxVelmo_Main::ProgressHookThunk, this, 0.25);
     fillDefaultKeyTables(keyTables);
     SetMenuBar(buildMainMenuBar(fileMenu));
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
     SetStatusText("Ready!");
     statusTimer->SetOwner(this, kStatusTimerId);
-    console = new wxVelmo_Console(engine, "Velmo engine console", "");
+    console = new wxVelmo_Console(this, engine, "Velmo engine console", "");
 }
 
 wxVelmo_Main::~wxVelmo_Main() {
@@ -115,13 +119,10 @@ void wxVelmo_Main::InitOutput() {
     renderer->initGL();
     canvas->StartTimer(kTickMs);
     logLine(0, "Output initialized");
-    const bool scripted = engine->runStartupScript();
-    LoadStartupFiles(!scripted);
-    canvas->Redraw();
-    ResyncTree();
-    EnableOpenNvm();
     canvas->SetFocus();
-    traceLine("start-up: ", "done");
+    // The start-up script and the command-line files run from the event loop once the
+    // window is on screen (see MainStartup.cpp).
+    startupDue_ = true;
 }
 
 void wxVelmo_Main::LoadStartupFiles(bool fit) {
@@ -167,6 +168,12 @@ std::string wxVelmo_Main::RunText(const char* text) { return engine->runText(tex
 
 void wxVelmo_Main::OnStatusTimer(wxTimerEvent&) {
     if (repaintingOnly) return;
+    if (closeAfterWork_) {
+        closeAfterWork_ = false;
+        Close();
+        return;
+    }
+    StartupTick();
     tree->FollowActiveCamera();
     ShowEditState();
     if (!engine->statusChanged) return;
@@ -189,9 +196,11 @@ void wxVelmo_Main::OnFocus(wxFocusEvent& event) {
 }
 
 void wxVelmo_Main::OnClose(wxCloseEvent& event) {
-    // The load or computation under way still uses the Engine: closing waits for it.
+    // The load or computation under way still uses the Engine: the window closes once
+    // it is over (at the next status tick).
     if (repaintingOnly && event.CanVeto()) {
         event.Veto();
+        closeAfterWork_ = true;
         return;
     }
     if (event.CanVeto() && !SaveOrDiscardEdits()) {
@@ -230,6 +239,8 @@ void wxVelmo_Main::OnCommandMenu(wxCommandEvent& event) {
         ShowMessageLog();
     } else if (id == IdConsole) {
         if (console) {
+            // Built before the frame had its size: centred on it as it is now.
+            if (!console->IsShown()) console->CentreOnParent();
             console->Show(true);
             console->Raise();
             if (console->input) console->input->SetFocus();
@@ -244,7 +255,7 @@ void wxVelmo_Main::ShowMessageLog() {
         text += heldLine(i);
         text += '\n';
     }
-    auto* browser = new wxVelmo_LogBrowser(wxString::FromUTF8(text.c_str()), "Browse logs");
+    auto* browser = new wxVelmo_LogBrowser(this, wxString::FromUTF8(text.c_str()), "Browse logs");
     browser->ShowModal();
     browser->Destroy();
 }

@@ -285,8 +285,8 @@ void wxVelmo_Tree::OnMenuCommand(wxCommandEvent& event) { RunMenuCommand(event.G
 void wxVelmo_Tree::RunMenuCommand(int id) {
     const TreeOutcome out = runTreeMenuCommand(*engine, *this, id, currentItem);
     if (out.browserTitle) {
-        auto* browser =
-            new wxVelmo_LogBrowser(wxString::FromUTF8(out.output.c_str()), out.browserTitle);
+        auto* browser = new wxVelmo_LogBrowser(
+            wxGetTopLevelParent(this), wxString::FromUTF8(out.output.c_str()), out.browserTitle);
         browser->ShowModal();
         browser->Destroy();
     }
@@ -312,7 +312,8 @@ void wxVelmo_Tree::EditMatrix() {
     const int a = currentItem.index;
     double working[16];
     if (!treeMatrixValues(*engine, a, working)) return;
-    auto* dialog = new wxVelmo_EditMatrix(working, "Edit transformation matrix");
+    auto* dialog =
+        new wxVelmo_EditMatrix(wxGetTopLevelParent(this), working, "Edit transformation matrix");
     if (dialog->ShowModal() == wxID_OK)
         applyTreeMatrix(*engine, a, working, dialog->compose->GetValue());
     dialog->Destroy();
@@ -324,7 +325,8 @@ void wxVelmo_Tree::EditPointDialog(bool adding) {
     TreeRealPoint at{};
     if (!treePointValues(*engine, a, oldName, adding, at)) return;
     const double position[3] = {at.x, at.y, at.z};
-    auto* dialog = new wxVelmo_EditPoint(position, adding ? "Add new point" : "Edit point",
+    auto* dialog = new wxVelmo_EditPoint(wxGetTopLevelParent(this), position,
+                                         adding ? "Add new point" : "Edit point",
                                          wxString::FromUTF8(oldName.c_str()));
     if (dialog->ShowModal() == wxID_OK) {
         const std::string name(dialog->nameField->GetValue().utf8_str());

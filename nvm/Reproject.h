@@ -15,8 +15,8 @@
 #include "engine/ReprojectionParams.h"
 #include "nvm/ColourBlend.h"
 #include "nvm/DepthMap.h"
-#include "nvm/OwnSurface.h"
 #include "nvm/ImageLoad.h"
+#include "nvm/OwnSurface.h"
 
 class velModel;
 

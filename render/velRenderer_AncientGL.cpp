@@ -1,5 +1,6 @@
 #include "render/velRenderer_AncientGL.h"
 
+#include <chrono>
 #include <string>
 
 #include "engine/Engine.h"
@@ -7,6 +8,7 @@
 #include "model/velModel.h"
 #include "nvm/NvmData.h"
 #include "render/CameraTexture.h"
+#include "render/EyeDome.h"
 #include "render/GlHeaders.h"
 #include "render/ModelListCompiler.h"
 #include "render/NvmGeometry.h"
@@ -112,22 +114,23 @@ void velRenderer_AncientGL::followSplatSetting(
 void velRenderer_AncientGL::dropCoarseList(const velModel* model) {
     const auto it = coarse_.find(model);
     if (it == coarse_.end()) return;
-    for (const auto& [rate, name] : it->second) glDeleteLists(name, 1);
+    for (auto& [rate, handle] : it->second) {
+        releaseListParts(handle);
+        glDeleteLists(handle.name, 1);
+    }
     coarse_.erase(it);
 }
 
 unsigned velRenderer_AncientGL::coarseList(const velModel& model, uint32_t rate) {
     // Kept per level: each level holds at most half the elements of the one before, so
     // all of them together cost no more than the model's own list.
-    unsigned& name = coarse_[&model][rate];
-    if (name == 0) {
-        name = glGenLists(1);
-        DisplayListHandle handle;
-        handle.name = name;
+    DisplayListHandle& handle = coarse_[&model][rate];
+    if (handle.name == 0) {
+        handle.name = glGenLists(1);
         compileModelListAt(model, handle, rate, listPoints(model));
         ++listsCompiledInFrame;
     }
-    return name;
+    return handle.name;
 }
 
 void velRenderer_AncientGL::prepareCoarseLists(const std::vector<std::unique_ptr<velModel>>& models,
@@ -142,6 +145,7 @@ void velRenderer_AncientGL::prepareCoarseLists(const std::vector<std::unique_ptr
 }
 
 unsigned velRenderer_AncientGL::listFor(velModel& model) {
+    if (preview_ != nullptr) return previewList(model);
     if (autoRate > model.decimationRate && (model.flags & Loaded) != 0)
         return coarseList(model, autoRate);
     if (staleFull_.erase(&model) != 0) {
@@ -263,7 +267,7 @@ void velRenderer_AncientGL::render(Engine& engine) { drawFrame(engine.models); }
 
 void velRenderer_AncientGL::compileMissedLists(
     const std::vector<std::unique_ptr<velModel>>& models) {
-    if (!missedChange_) return;
+    if (!missedChange_ || preview_ != nullptr) return;
     missedChange_ = false;
     for (const auto& model : models) {
         if (model && (model->flags & Loaded) != 0) compileModelList(*model, listPoints(*model));
@@ -274,7 +278,7 @@ void velRenderer_AncientGL::compileMissedLists(
 // and overlays are made now.
 void velRenderer_AncientGL::compileMissedOverlays(
     const std::vector<std::unique_ptr<velModel>>& models) {
-    if (!missedCameraChange_) return;
+    if (!missedCameraChange_ || preview_ != nullptr) return;
     missedCameraChange_ = false;
     for (const auto& model : models) {
         if (model && model->nvm && model->nvm->activeCameraPtr != nullptr) {
@@ -286,6 +290,7 @@ void velRenderer_AncientGL::compileMissedOverlays(
 void velRenderer_AncientGL::drawFrame(const std::vector<std::unique_ptr<velModel>>& models) {
     listsCompiledInFrame = 0;
     followSplatSetting(models);
+    eyeDomeMsInFrame = 0.0;
     compileMissedLists(models);
     compileMissedOverlays(models);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -321,7 +326,7 @@ VolumeExtents velRenderer_AncientGL::volumeOf(int kind) const {
                              : orthoVolume(v.zoom, v.clip, v.offset, drawableAspect);
 }
 
-void velRenderer_AncientGL::loadProjection(int kind) {
+VolumeExtents velRenderer_AncientGL::loadProjection(int kind) {
     const VolumeExtents e = volumeOf(kind);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -330,6 +335,7 @@ void velRenderer_AncientGL::loadProjection(int kind) {
     } else {
         glOrtho(-e.halfWidth, e.halfWidth, -e.halfHeight, e.halfHeight, e.nearPlane, e.farPlane);
     }
+    return e;
 }
 
 void velRenderer_AncientGL::setFog(int kind) {
@@ -404,7 +410,7 @@ void velRenderer_AncientGL::splatPointClouds(int kind,
 
 void velRenderer_AncientGL::drawView(int kind,
                                      const std::vector<std::unique_ptr<velModel>>& models) {
-    loadProjection(kind);
+    const VolumeExtents volume = loadProjection(kind);
     currentView_ = viewMatrix(kind, sceneCamera(*this));
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(currentView_.m);
@@ -414,35 +420,77 @@ void velRenderer_AncientGL::drawView(int kind,
     glColor3ub(0, 255, 0);
     glPointSize(1.0f);
     splatPointClouds(kind, models);
-    drawModels(models);
+    drawModels(models, volume);
     labels_.draw(models, currentView_);
     drawViewMarks(kind);
     glEnable(GL_DEPTH_TEST);
 }
 
-void velRenderer_AncientGL::drawModels(const std::vector<std::unique_ptr<velModel>>& models) {
+void velRenderer_AncientGL::drawModels(const std::vector<std::unique_ptr<velModel>>& models,
+                                       const VolumeExtents& volume) {
+    // The models the eye-dome pass shades come first, so that the pass sees their depth
+    // alone; everything drawn after it keeps its own colours.
+    bool shaded = false;
     for (const auto& model : models) {
-        if (model && model->displayList != nullptr) drawModel(*model);
+        if (model && model->displayList != nullptr && eyeDomeShades(*model, eyeDome))
+            shaded |= drawModelList(*model);
+    }
+    const bool previewShaded =
+        preview_ != nullptr && eyeDomeShades(*preview_->model, eyeDome, /*asPoints=*/true);
+    if (previewShaded) shaded |= drawPreviewRecords();
+    if (shaded) applyEyeDome(volume);
+    for (const auto& model : models) {
+        if (model && model->displayList != nullptr && !eyeDomeShades(*model, eyeDome))
+            drawModelList(*model);
+    }
+    if (preview_ != nullptr && !previewShaded) drawPreviewRecords();
+    for (const auto& model : models) {
+        if (model && model->displayList != nullptr) drawModelMarks(*model);
     }
 }
 
-void velRenderer_AncientGL::drawModel(velModel& model) {
+void velRenderer_AncientGL::applyEyeDome(const VolumeExtents& volume) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EyeDomeView view;
+    view.perspective = volume.perspective;
+    view.nearPlane = volume.nearPlane;
+    view.farPlane = volume.farPlane;
+    view.halfHeight = volume.halfHeight;
+    // Timed on its own: what was drawn before it is finished first (reading the depth
+    // back would wait for it anyway), and so is the pass.
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    eyeDomePass_.apply(view, viewport[0], viewport[1], viewport[2], viewport[3]);
+    glFinish();
+    eyeDomeMsInFrame +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool velRenderer_AncientGL::drawModelList(velModel& model) {
+    if ((model.displayList->flags & 1u) == 0) return false;
+    glPushMatrix();
+    glMultMatrixf(model.affineMatrix);
+    const Mat4 modelview = multiply(currentView_, fromArray(model.affineMatrix));
+    for (int i = 0; i < 16; ++i) model.modelviewMatrix[i] = modelview.m[i];
+    if ((model.flags & ShowEdges) != 0) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    const unsigned list = listFor(model);
+    if (lit(model)) beginLighting();
+    glCallList(list);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_COLOR_MATERIAL);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (WallLists::shown(model)) drawWalls(model);
+    glPopMatrix();
+    return true;
+}
+
+void velRenderer_AncientGL::drawModelMarks(velModel& model) {
+    if (model.markerPoint.valid == 0 && !model.nvm) return;
     glPushMatrix();
     // The marker is in model coordinates, so the model's transform applies to it even
     // while nothing is compiled yet.
     glMultMatrixf(model.affineMatrix);
-    if ((model.displayList->flags & 1u) != 0) {
-        const Mat4 modelview = multiply(currentView_, fromArray(model.affineMatrix));
-        for (int i = 0; i < 16; ++i) model.modelviewMatrix[i] = modelview.m[i];
-        if ((model.flags & ShowEdges) != 0) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        const unsigned list = listFor(model);
-        if (lit(model)) beginLighting();
-        glCallList(list);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_COLOR_MATERIAL);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        if (WallLists::shown(model)) drawWalls(model);
-    }
     if (model.markerPoint.valid != 0) drawMarkerCross(model);
     if (model.nvm) {
         glEnable(GL_BLEND);
@@ -498,4 +546,33 @@ void velRenderer_AncientGL::drawViewMarks(int kind) {
     // In the four-view layout only the cross-section quadrant carries the scale bar.
     const bool overlayShown = viewMode != ViewFourview || kind == ViewXsect;
     if (overlayShown && kind != ViewCaver) drawScaleBar(views[kind].zoom);
+}
+
+// The load preview (render/LoadPreview.h).
+
+void velRenderer_AncientGL::drawLoadPreview(const std::vector<std::unique_ptr<velModel>>& models,
+                                            const LoadPreviewRecords& records) {
+    if (records.model == nullptr || !glReady_) return;
+    // Drawn while a list is open, the frame would be compiled into it.
+    GLint open = 0;
+    glGetIntegerv(GL_LIST_INDEX, &open);
+    if (open != 0) return;
+    samplePreview(records, previewSample_);
+    preview_ = &records;
+    drawFrame(models);
+    preview_ = nullptr;
+}
+
+unsigned velRenderer_AncientGL::previewList(const velModel& model) const {
+    // The coarse lists left from the last movement cost least; a model that has none
+    // is replayed in full, stale or not.
+    const auto it = coarse_.find(&model);
+    if (it != coarse_.end() && !it->second.empty()) return it->second.begin()->second.name;
+    return model.displayList->name;
+}
+
+bool velRenderer_AncientGL::drawPreviewRecords() {
+    if (previewSample_.empty()) return false;
+    drawPreviewSample(*preview_->model, previewSample_);
+    return true;
 }

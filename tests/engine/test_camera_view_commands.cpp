@@ -188,6 +188,16 @@ const Case kCases[] = {
     {"RasterRangeValue",
      {"view set raster-range smaller", "view set raster-range 7"},
      [](EngineFixture& f) { EXPECT_EQ(f.engine.reprojection.rasterRange, 7.0f); }},
+    {"EyeDomeChosenForEveryModel",
+     {"view set eye-dome off"},
+     [](EngineFixture& f) {
+         EXPECT_TRUE(f.renderer.eyeDome.chosen);
+         EXPECT_FALSE(f.renderer.eyeDome.on);
+         f.run("view set e on");  // the shortest prefix
+         EXPECT_TRUE(f.renderer.eyeDome.on);
+         f.run("view set eye-dome");  // incomplete: nothing changes
+         EXPECT_TRUE(f.renderer.eyeDome.on);
+     }},
     {"LightBrightenOnDefaultStaysZero",
      {"light brighten linear 2"},
      [](EngineFixture& f) {

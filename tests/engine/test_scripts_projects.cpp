@@ -327,6 +327,22 @@ TEST_F(Projects, BlendingOfPhotographsIsRestored) {
     EXPECT_FALSE(g.engine.reprojection.blend);
 }
 
+TEST_F(Projects, TheEyeDomeIsWrittenOnceChosen) {
+    EngineFixture f;
+    ASSERT_TRUE(f.engine.saveProject(project.c_str()));
+    EXPECT_EQ(readAll(project).find("eye-dome"), std::string::npos);
+    for (const char* state : {"off", "on"}) {
+        f.run(std::string("view set eye-dome ") + state);
+        ASSERT_TRUE(f.engine.saveProject(project.c_str()));
+        const std::string line = std::string("view set eye-dome ") + state + "\r\n";
+        EXPECT_NE(readAll(project).find(line), std::string::npos) << line;
+        EngineFixture g;
+        g.run("exec " + project);
+        EXPECT_TRUE(g.renderer.eyeDome.chosen);
+        EXPECT_EQ(g.renderer.eyeDome.on, state == std::string("on"));
+    }
+}
+
 TEST_F(Projects, NamesACommandLineCannotCarryAreRefused) {
     const char* names[] = {"evil\nexec /tmp/x.txt", "what?.off", "tab\there.off", "ctrl\x15u.off"};
     for (const char* name : names) {
