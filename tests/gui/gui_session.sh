@@ -441,7 +441,7 @@ else
         || fail "Open NVM: no 'NVM loaded' in the trace"
 fi
 # NVM > Blend photographs (the menu's last item) switches blending on.
-xdotool mousemove $((X + 108)) $((Y + 12)) click 1
+xdotool mousemove $((X + 146)) $((Y + 12)) click 1
 sleep 1
 xdotool key Up Return
 wait_for 'status: Blending photographs on' "$s4/trace.txt" 10 \

@@ -92,6 +92,8 @@ TEST_F(LoadPreview, APreviewFrameCompilesNothing) {
 }
 
 TEST_F(LoadPreview, ALargeModelsListInPartsDrawsWhatTheRecordsDraw) {
+    // The lists' own parts: points drawn from them, not splatted from the model's arrays.
+    renderer().splatPoints = false;
     // More points than one part holds, every one of them in view.
     constexpr uint32_t kPoints = 600000;
     std::vector<VertexRecord> points;
