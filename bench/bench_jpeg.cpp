@@ -8,7 +8,9 @@
 //
 // BM_Alternating decodes the image with all three in turn on every iteration and
 // reports each one's megapixels per second and the ratios, so that load from other
-// processes hits all three alike.
+// processes hits all three alike. On a machine with more work than cores the wall-clock
+// times also hold the time a decoder waited for a core; the _cpu ratios (this thread's
+// processor time) leave that out.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -161,6 +164,12 @@ struct Decoders {
 
 constexpr double kMegapixels = kWidth * double(kHeight) / 1e6;
 
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_Ours(benchmark::State& state) {
     TestImage& img = testImage();
     Decoders d;
@@ -195,17 +204,22 @@ void BM_Alternating(benchmark::State& state) {
     d.decodeTurbo(img);
     d.decodeStb(img);
     using Clock = std::chrono::steady_clock;
-    double tOurs = 0, tTurbo = 0, tStb = 0;
-    auto timed = [](auto&& f) {
+    double tOurs = 0, tTurbo = 0, tStb = 0, cOurs = 0, cTurbo = 0, cStb = 0;
+    auto timed = [](double& cpu, auto&& f) {
+        const double c0 = threadCpuSeconds();
         auto t0 = Clock::now();
         f();
-        return std::chrono::duration<double>(Clock::now() - t0).count();
+        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        cpu += threadCpuSeconds() - c0;
+        return wall;
     };
     for (auto _ : state) {
-        tOurs += timed([&] { d.decodeOurs(img); });
-        tTurbo += timed([&] { d.decodeTurbo(img); });
-        tStb += timed([&] { d.decodeStb(img); });
+        tOurs += timed(cOurs, [&] { d.decodeOurs(img); });
+        tTurbo += timed(cTurbo, [&] { d.decodeTurbo(img); });
+        tStb += timed(cStb, [&] { d.decodeStb(img); });
     }
+    state.counters["ours/turbo_cpu"] = cOurs / cTurbo;
+    state.counters["ours/stb_cpu"] = cOurs / cStb;
     double n = double(state.iterations());
     state.counters["ours_MP/s"] = kMegapixels * n / tOurs;
     state.counters["turbo_MP/s"] = kMegapixels * n / tTurbo;

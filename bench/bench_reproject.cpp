@@ -8,9 +8,13 @@
 // the depth map holds after the run (it must not grow per camera).
 //
 // BM_OneCamera: one whole camera with a 12-megapixel photograph (4000 x 3000 JPEG,
-// 4:2:0, quality 90) and a 1,000,000-vertex mesh: decode, depth map and classification
-// with recolouring, each timed on its own (medians), and the whole re-projection as the
-// command runs it (the photograph decoded while the depth map is drawn).
+// 4:2:0, quality 90) and a 1,000,000-vertex mesh: decode, depth map, the second look at
+// the vertices the map alone would hide (settle) and classification with recolouring,
+// each timed on its own (medians), and the whole re-projection as the command runs it
+// (the photograph decoded while the depth map is drawn and the second look taken). The
+// decode and the whole camera run in turn the previous way (into fresh memory) and into
+// the workspace's kept buffers, as the commands now decode: fresh_decode_s against
+// decode_s, previous_camera_s against whole_camera_s.
 //
 // BM_DenseSearch: `search dense` over 200 cameras whose photograph sizes are not yet
 // known (so each is decoded once), on one thread and on two in turn; the two runs'
@@ -18,9 +22,12 @@
 //
 // BM_DemoAccuracy: recolouring the photographed demo cave (made by scripts/make-demo
 // with velmo-demo-photos into VELMO_DEMO_DIR, or a fresh folder) from all its
-// photographs, with and without the depth map: the share of vertices seen by a
-// photograph that were recoloured, the mean and 95th-percentile colour error, and the
-// vertices recoloured through other rock.
+// photographs: one photograph after the other with and without the depth map, blended
+// (map_, nomap_, blend_), and with photographs 0-14 exposed at 0.7 and 15-29 at 1.3 of
+// the truth, one after the other and blended (unequal_, unequal_blend_). Counters: the
+// share of vertices seen by a photograph that were recoloured, the mean and
+// 95th-percentile colour error, the vertices recoloured through other rock, and the
+// seconds the re-projection took.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -196,7 +203,8 @@ void BM_OneCamera(benchmark::State& state) {
     const std::string photo = writeTestJpeg(kImageWidth, kImageHeight, "velmo-bench-12mp.jpg");
     ReprojectionParams params;
     ReprojectWorkspace work;
-    std::vector<double> decode, map, classify, whole;
+    std::vector<double> freshDecode, decode, map, settle, classify, previousWhole, whole;
+    ImageWorkspace kept;
     scene.model.nvm = std::make_unique<NvmData>(&scene.model, nullptr);
     NvmData& nvm = *scene.model.nvm;
     if (nvm.cameras.empty()) {
@@ -215,9 +223,13 @@ void BM_OneCamera(benchmark::State& state) {
     for (auto _ : state) {
         TextureInfo info;
         auto t0 = Clock::now();
-        uint8_t* pixels = loadJpegImage(photo.c_str(), info, false);
+        uint8_t* fresh = loadJpegImage(photo.c_str(), info, false);
+        freshDecode.push_back(seconds(t0));
+        std::free(fresh);
+        t0 = Clock::now();
+        const uint8_t* pixels = kept.load(photo.c_str(), info, false);
         decode.push_back(seconds(t0));
-        if (!pixels) {
+        if (!fresh || !pixels) {
             state.SkipWithError("cannot decode the test photograph");
             return;
         }
@@ -225,22 +237,33 @@ void BM_OneCamera(benchmark::State& state) {
         fillDepthMap(scene.model, scene.camera, info.imageWidth, info.imageHeight, params, 0, work);
         map.push_back(seconds(t0));
         t0 = Clock::now();
+        settleVisibility(scene.model, params, 0, work);
+        settle.push_back(seconds(t0));
+        t0 = Clock::now();
         ReprojectImage image{pixels, info.imageWidth, info.imageHeight};
         ReprojectOutcome out = classifyVertices(scene.model, scene.camera, image, params,
                                                 RecolorProjectable, nullptr, work);
         classify.push_back(seconds(t0));
-        std::free(pixels);
         state.counters["seen"] = out.seenCount;
+        work.images.release();  // as before: the photograph decoded into fresh memory
+        t0 = Clock::now();
+        reprojectCamera(nvm, scene.model, params, nvm.cameras[0], RecolorProjectable, nullptr,
+                        work);
+        previousWhole.push_back(seconds(t0));
         t0 = Clock::now();
         reprojectCamera(nvm, scene.model, params, nvm.cameras[0], RecolorProjectable, nullptr,
                         work);
         whole.push_back(seconds(t0));
     }
+    state.counters["previous_camera_s"] = median(previousWhole);
     state.counters["whole_camera_s"] = median(whole);
+    state.counters["camera_ratio"] = median(whole) / median(previousWhole);
+    state.counters["fresh_decode_s"] = median(freshDecode);
     state.counters["decode_s"] = median(decode);
     state.counters["depthmap_s"] = median(map);
+    state.counters["settle_s"] = median(settle);
     state.counters["classify_s"] = median(classify);
-    state.counters["total_s"] = median(decode) + median(map) + median(classify);
+    state.counters["total_s"] = median(decode) + median(map) + median(settle) + median(classify);
 }
 BENCHMARK(BM_OneCamera)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -308,35 +331,56 @@ void BM_DenseSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_DenseSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Makes the demo into dir (with the photograph tool's options); false on failure.
+bool makeDemo(const std::string& dir, const std::string& photoOptions) {
+    const std::string make = std::string(VELMO_BENCH_SOURCE_DIR) + "/scripts/make-demo '" + dir +
+                             "' 0.2 '" + VELMO_BENCH_BINARY_DIR + "/app/velmo-demo-photos' " +
+                             photoOptions + " >/dev/null";
+    return std::system(make.c_str()) == 0;
+}
+
+// One recolouring of the demo in dir, its figures as counters named prefix_...
+bool measureDemo(benchmark::State& state, const std::string& dir, const DemoMesh& truth,
+                 const std::vector<PinholePose>& poses, bool blend, unsigned flags,
+                 const std::string& prefix) {
+    velModel model(nullptr);
+    const Rgba grey{150, 150, 150, 255};
+    model.loadFile((dir + "/cave.off").c_str(), false, &grey);
+    model.nvm = std::make_unique<NvmData>(&model, nullptr);
+    if (!loadNvm(*model.nvm, (dir + "/cave.nvm").c_str(), 0)) {
+        state.SkipWithError(lastError());
+        return false;
+    }
+    ReprojectionParams params;
+    params.blend = blend;
+    const DemoAccuracy a = measureDemoRecolouring(model, truth, poses, params, flags);
+    state.counters[prefix + "_seen"] = double(a.seenByPhotos);
+    state.counters[prefix + "_share"] = a.share;
+    state.counters[prefix + "_mean_err"] = a.meanError;
+    state.counters[prefix + "_p95_err"] = a.p95Error;
+    state.counters[prefix + "_hidden"] = double(a.hiddenRecoloured);
+    state.counters[prefix + "_s"] = a.seconds;
+    return true;
+}
+
 void BM_DemoAccuracy(benchmark::State& state) {
     const char* given = std::getenv("VELMO_DEMO_DIR");
     const std::string dir = given ? given : "/tmp/velmo-bench-demo";
-    const std::string make = std::string(VELMO_BENCH_SOURCE_DIR) + "/scripts/make-demo '" + dir +
-                             "' 0.2 '" + VELMO_BENCH_BINARY_DIR +
-                             "/app/velmo-demo-photos' >/dev/null";
+    const std::string unequal = dir + "-unequal";
+    if (!given && !makeDemo(dir, "")) return state.SkipWithError("make-demo failed");
+    if (!makeDemo(unequal, "--gain 0-14:0.7 --gain 15-29:1.3"))
+        return state.SkipWithError("make-demo failed");
     DemoMesh truth;
     std::string error;
-    if (!given && std::system(make.c_str()) != 0) return state.SkipWithError("make-demo failed");
     if (!readDemoOff(dir + "/cave.off", truth, error)) return state.SkipWithError(error.c_str());
     const auto poses = placeDemoCameras(truth, 96, 10, 720, 1024, 768);
     for (auto _ : state) {
-        for (unsigned flags : {0u, unsigned(NoMap)}) {
-            velModel model(nullptr);
-            const Rgba grey{150, 150, 150, 255};
-            model.loadFile((dir + "/cave.off").c_str(), false, &grey);
-            model.nvm = std::make_unique<NvmData>(&model, nullptr);
-            if (!loadNvm(*model.nvm, (dir + "/cave.nvm").c_str(), 0))
-                return state.SkipWithError(lastError());
-            DemoAccuracy a =
-                measureDemoRecolouring(model, truth, poses, ReprojectionParams{}, flags);
-            const std::string p = flags ? "nomap_" : "map_";
-            state.counters[p + "seen"] = double(a.seenByPhotos);
-            state.counters[p + "share"] = a.share;
-            state.counters[p + "mean_err"] = a.meanError;
-            state.counters[p + "p95_err"] = a.p95Error;
-            state.counters[p + "hidden"] = double(a.hiddenRecoloured);
-            state.counters[p + "s"] = a.seconds;
-        }
+        if (!measureDemo(state, dir, truth, poses, false, 0, "map") ||
+            !measureDemo(state, dir, truth, poses, false, NoMap, "nomap") ||
+            !measureDemo(state, dir, truth, poses, true, 0, "blend") ||
+            !measureDemo(state, unequal, truth, poses, false, 0, "unequal") ||
+            !measureDemo(state, unequal, truth, poses, true, 0, "unequal_blend"))
+            return;
     }
 }
 BENCHMARK(BM_DemoAccuracy)->Unit(benchmark::kMillisecond)->Iterations(1);

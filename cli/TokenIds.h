@@ -207,6 +207,8 @@ constexpr uint16_t MinDot = 193;
 constexpr uint16_t MaxDot = 194;
 constexpr uint16_t CacheEnable = 195;
 constexpr uint16_t CacheDisable = 196;
+constexpr uint16_t BlendOn = 197;  // set reprojection blend on|off
+constexpr uint16_t BlendOff = 198;
 
 // model N display walls [on|off]
 constexpr uint16_t DisplayWalls = 215;
@@ -215,5 +217,14 @@ constexpr uint16_t WallsChoice = 216;  // value: 1 on, 0 off
 constexpr uint16_t DisplayLabels = 205;
 constexpr uint16_t DisplaySplays = 206;
 constexpr uint16_t Switch = 207;  // value: 1 on, 0 off
+// undo, redo, set undo-memory
+constexpr uint16_t Undo = 225;
+constexpr uint16_t Redo = 226;
+constexpr uint16_t UndoMemory = 227;
+constexpr uint16_t UndoMegabytes = 228;
+
+// view set eye-dome
+constexpr uint16_t EyeDome = 235;
+constexpr uint16_t EyeDomeSwitch = 236;  // value: 1 on, 0 off
 
 }  // namespace tok

@@ -49,6 +49,8 @@ void velCliThread::write(const char* bytes, size_t count) {
     captureBuffer[captureLength] = 0;
 }
 
+void velCliThread::addToCapture(const char* text) { velCliThread::write(text, std::strlen(text)); }
+
 int velCliThread::completeArgument(unsigned, char*, size_t) { return 0; }
 
 void velCliThread::execute() {

@@ -25,6 +25,11 @@ public:
 
     void print(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     void write(const char* bytes, size_t count) override;
+    // Adds text to the capture alone, for whoever shows the command's output (the
+    // console, the tree): results a command logs rather than prints, which a terminal
+    // session already sees on standard error. Subclasses that also write elsewhere do
+    // not see it, and the MessageLog does not get it twice.
+    void addToCapture(const char* text);
     int completeArgument(unsigned tokenId, char* text, size_t capacity) override;
     void execute() override;
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cli/TokenIds.h"
+#include "engine/EditJournal.h"
 #include "engine/Engine.h"
 #include "engine/ExecutorBlocks.h"
 #include "engine/NumberWords.h"
@@ -51,6 +52,8 @@ void CliController::bindKey(const char* keymapName, const char* keyText, KeySlot
 
 void CliController::execute(velCliThread& line) {
     if (!numberWordsAcceptable(line)) return;
+    // Whatever this line (and a script it runs) changes in the models is one undo step.
+    EditJournal::LineScope step(*engine.journal, hasToken(line, tok::ModelSlot));
     uint32_t delayMs = static_cast<uint32_t>(tokenInt(line, tok::DelayMs, 0));
     if (delayMs != 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
 
@@ -59,6 +62,7 @@ void CliController::execute(velCliThread& line) {
         return;
     }
     if (runBindingBlock(*this, line)) return;
+    if (runUndoBlock(engine, line)) return;
     if (runCameraBlock(engine, line)) return;
     runViewSwitchBlock(engine, line);
     runKeymapActivateBlock(*this, line);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/velCliThread.h"
+#include "engine/EditJournal.h"
 #include "engine/MessageLog.h"
 #include "engine/SceneLoad.h"
 #include "model/velModel.h"
@@ -17,7 +18,7 @@ constexpr float kMaxPitch = 1.553343f;  // 89 degrees
 constexpr float kQuarterTurn = 1.5707964f;
 }  // namespace
 
-Engine::Engine(velRenderer* r) : renderer(r) {}
+Engine::Engine(velRenderer* r) : journal(std::make_unique<EditJournal>(*this)), renderer(r) {}
 
 // Models release their display lists through the renderer, which outlives the Engine.
 Engine::~Engine() = default;

@@ -15,6 +15,7 @@ class velRenderer;
 class CliController;
 class velCliThread;
 class velServer;
+class EditJournal;
 struct ReprojectWorkspace;
 
 class Engine {
@@ -60,6 +61,8 @@ public:
     // Buffers of re-projection (depth map, projected vertices), kept from command to
     // command so that a 12-megapixel camera does not allocate 48 MB each time.
     std::unique_ptr<ReprojectWorkspace> reprojectWork;
+    // Undo and redo of the models' data edits (see EditJournal.h); never null.
+    std::unique_ptr<EditJournal> journal;
     float walkStep = 0.5f;
     float rotateStep = 0.034906585f;
     float zoomFactor = 1.1f;

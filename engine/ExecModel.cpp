@@ -6,6 +6,7 @@
 
 #include "cli/TokenIds.h"
 #include "cli/velCliThread.h"
+#include "engine/EditJournal.h"
 #include "engine/Engine.h"
 #include "engine/ExecutorBlocks.h"
 #include "engine/MessageLog.h"
@@ -91,6 +92,7 @@ void runDisplayStep(velCliThread& line, velModel& model) {
 bool runSlotSteps(Engine& engine, velCliThread& line, uint32_t slot) {
     velModel& model = *engine.models[slot];
     ModelCommandContext ctx{engine, line, model, slot};
+    noteBulkEdits(engine, line, model);
     if (hasToken(line, tok::Point)) runPointStep(engine, line, model);
     if (hasToken(line, tok::TransformTo)) {
         uint32_t target = static_cast<uint32_t>(tokenInt(line, tok::TransformTo, -1));
@@ -99,8 +101,10 @@ bool runSlotSteps(Engine& engine, velCliThread& line, uint32_t slot) {
     if (hasToken(line, tok::Selection) && !hasToken(line, tok::SaveFile)) runSelectionCommand(ctx);
     if (hasToken(line, tok::Recolor)) runRecolorCommand(ctx);
     if (const char* file = tokenTextOr(line, tok::SaveFile, nullptr)) {
-        if (!saveOff(model, file, hasToken(line, tok::Selection)))
+        const bool selection = hasToken(line, tok::Selection);
+        if (!saveOff(model, file, selection))
             line.print("Cannot save model '%s': '%s'\r\n", file, lastError());
+        else if (!selection) engine.journal->markSaved(model);
         return true;
     }
     if (hasToken(line, tok::Info)) printLines(line, modelInfoText(model));

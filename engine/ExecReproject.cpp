@@ -64,9 +64,12 @@ void runCameraReproject(Engine& engine, velCliThread& line, velModel& model, Nvm
     const char* depthFile = tokenTextOr(line, tok::DepthFile, nullptr);
     if (!engine.reprojectWork) engine.reprojectWork = std::make_unique<ReprojectWorkspace>();
     ReprojectWorkspace& work = *engine.reprojectWork;
+    work.summary.clear();
     if (camera)
         reprojectCamera(*model.nvm, model, engine.reprojection, *camera, flags, depthFile, work);
     else reprojectAllCameras(*model.nvm, model, engine.reprojection, flags, depthFile, work);
+    // The summary is a logged result; the console shows it too.
+    line.addToCapture(work.summary.c_str());
     if (flags & ThrowCursor) showCursorResult(engine, model);
     if ((flags &
          (RecolorProjectable | DeleteUnprojectable | GrayUnprojectable | MarkProjectable)) &&

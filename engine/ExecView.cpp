@@ -104,6 +104,9 @@ void runRasterBlock(Engine& engine, velCliThread& line) {
         else if (hasToken(line, tok::Smaller)) range = static_cast<float>(range / 1.2);
         else if (hasTokenText(line, tok::RasterValue))
             range = tokenFloat(line, tok::RasterValue, range);
+    } else if (hasToken(line, tok::EyeDomeSwitch)) {
+        c.eyeDome.chosen = true;
+        c.eyeDome.on = tokenInt(line, tok::EyeDomeSwitch, 0) != 0;
     }
 }
 
@@ -148,4 +151,6 @@ void runReprojectionBlock(Engine& engine, velCliThread& line) {
     if (hasTokenText(line, tok::MinDot)) p.minDot = tokenFloat(line, tok::MinDot, 0);
     if (hasToken(line, tok::CacheEnable)) engine.depthMapCache = true;
     else if (hasToken(line, tok::CacheDisable)) engine.depthMapCache = false;
+    if (hasToken(line, tok::BlendOn)) p.blend = true;
+    else if (hasToken(line, tok::BlendOff)) p.blend = false;
 }

@@ -10,6 +10,11 @@ class velModel;
 struct NvmCamera;
 
 bool runBindingBlock(CliController& controller, velCliThread& line);
+// `undo`, `redo` and `set undo-memory N`; true when the line ends (undo, redo).
+bool runUndoBlock(Engine& engine, velCliThread& line);
+// Before the model block runs its steps on a model: tells the edit journal which bulk
+// data the line's words are about to change.
+void noteBulkEdits(Engine& engine, const velCliThread& line, velModel& model);
 bool runCameraBlock(Engine& engine, velCliThread& line);
 void runViewSwitchBlock(Engine& engine, velCliThread& line);
 void runKeymapActivateBlock(CliController& controller, velCliThread& line);

@@ -62,9 +62,12 @@ struct Extent {
     PlanSpread plan;
 };
 
-void addModel(Extent& extent, const velModel& m) {
+// Every stride-th of `count` vertices from `first` (within the model's arrays).
+void addModel(Extent& extent, const velModel& m, uint32_t first, uint32_t count,
+              uint32_t stride = 1) {
     const float* a = m.affineMatrix;
-    for (uint32_t i = 0; i < m.vertexCount; ++i) {
+    const uint64_t end = std::min<uint64_t>(uint64_t{first} + count, m.vertexCount);
+    for (uint64_t i = first; i < end; i += std::max(stride, 1u)) {
         if (m.vertexFlags && (m.vertexFlags[i] & kVertexDeleted) != 0) continue;
         const VertexRecord& v = m.vertices[i];
         double w[3];
@@ -81,7 +84,7 @@ void addModel(Extent& extent, const velModel& m) {
 Extent sceneExtent(const Engine& engine) {
     Extent extent;
     for (const auto& m : engine.models)
-        if (m && (m->flags & Loaded) != 0 && m->vertices) addModel(extent, *m);
+        if (m && (m->flags & Loaded) != 0 && m->vertices) addModel(extent, *m, 0, m->vertexCount);
     return extent;
 }
 
@@ -108,13 +111,16 @@ void appendLine(std::string& text, const char* format, double a) {
     text += line;
 }
 
-}  // namespace
+// The settings of a fit to a box looking along `yaw`: the camera (relative to the scene
+// origin) and the half extents of the orthographic views.
+struct Fit {
+    double camera[3] = {0, 0, 0};
+    double yaw = 0.0, pitch = 0.0;
+    double across = 0.0;  // plan and profile zoom and clip
+    double xsectZoom = 0.0, xsectClip = 0.0;
+};
 
-std::string fitToModelsText(const Engine& engine, FitHeading heading) {
-    const Extent extent = sceneExtent(engine);
-    const Box& box = extent.box;
-    if (box.empty()) return {};
-    const velRenderer& r = *engine.renderer;
+Fit fitFor(const Box& box, const velRenderer& r, double yaw) {
     double c[3], radius = 0.0;
     for (int k = 0; k < 3; ++k) {
         c[k] = 0.5 * (box.lo[k] + box.hi[k]);
@@ -122,43 +128,76 @@ std::string fitToModelsText(const Engine& engine, FitHeading heading) {
     }
     // A single point still gets a view of a metre around it.
     radius = std::max(std::sqrt(radius), 0.5) * kMargin;
-    const double current = std::isfinite(r.yaw) ? r.yaw : 0.0;
-    const double yaw =
-        heading == FitHeading::Broadside ? broadsideYaw(extent.plan.mainAxis(), current) : current;
-    const double pitch =
-        std::clamp(std::isfinite(r.pitch) ? double{r.pitch} : 0.0, -kMaxPitch, kMaxPitch);
+    Fit fit;
+    fit.yaw = yaw;
+    fit.pitch = std::clamp(std::isfinite(r.pitch) ? double{r.pitch} : 0.0, -kMaxPitch, kMaxPitch);
     // The perspective view draws nothing beyond its far plane: the camera stays close
     // enough for the far side to be drawn, and for a model too large for that, close
     // enough for its middle to be.
     const double farthest =
         std::max(double{kCaverFarPlane} - radius, kFarShare * double{kCaverFarPlane});
     const double distance = std::min(radius / std::sin(halfOpening(r)), farthest);
-    const double dir[3] = {std::cos(yaw) * std::cos(pitch), std::sin(pitch),
-                           std::sin(yaw) * std::cos(pitch)};
+    const double dir[3] = {std::cos(yaw) * std::cos(fit.pitch), std::sin(fit.pitch),
+                           std::sin(yaw) * std::cos(fit.pitch)};
+    for (int k = 0; k < 3; ++k) fit.camera[k] = c[k] - dir[k] * distance;
     const double aspect = r.width ? static_cast<double>(r.height) / r.width : 0.75;
-    const double across = (distance + radius) / std::min(aspect, 1.0);
-    const double ahead = distance * std::cos(pitch);  // horizontal distance to the centre
-    const double below = std::fabs(distance * std::sin(pitch));
-
-    // The box is relative to the scene origin; `camera set` takes real coordinates.
-    const double origin[3] = {r.origin.x, r.origin.y, r.origin.z};
-    double at[3];
-    for (int k = 0; k < 3; ++k) at[k] = toReal(c[k] - dir[k] * distance, origin[k]);
-    char camera[160];
-    std::snprintf(camera, sizeof camera, "camera set %.6f %.6f %.6f %.4f %.4f\n", at[0], at[1],
-                  at[2], yaw * 180.0 / kPi, pitch * 180.0 / kPi);
-    std::string text = camera;
-    appendLine(text, "view zoom plan set-to %.6f\n", across);
-    appendLine(text, "view clip plan set-to %.6f\n", across);
-    appendLine(text, "view zoom profile set-to %.6f\n", across);
-    appendLine(text, "view clip profile set-to %.6f\n", across);
+    fit.across = (distance + radius) / std::min(aspect, 1.0);
+    const double ahead = distance * std::cos(fit.pitch);  // horizontal distance to the centre
+    const double below = std::fabs(distance * std::sin(fit.pitch));
     // The cross-section volume is centred on the camera and deep enough for the models'
     // far side: moving it to their middle would lay its plane across the perspective
     // view as a veil.
-    appendLine(text, "view zoom xsect set-to %.6f\n", (radius + below) / std::min(aspect, 1.0));
-    appendLine(text, "view clip xsect set-to %.6f\n", ahead + radius);
+    fit.xsectZoom = (radius + below) / std::min(aspect, 1.0);
+    fit.xsectClip = ahead + radius;
+    return fit;
+}
+
+double currentYaw(const velRenderer& r) { return std::isfinite(r.yaw) ? r.yaw : 0.0; }
+
+}  // namespace
+
+std::string fitToModelsText(const Engine& engine, FitHeading heading) {
+    const Extent extent = sceneExtent(engine);
+    if (extent.box.empty()) return {};
+    const velRenderer& r = *engine.renderer;
+    const double yaw = heading == FitHeading::Broadside
+                           ? broadsideYaw(extent.plan.mainAxis(), currentYaw(r))
+                           : currentYaw(r);
+    const Fit fit = fitFor(extent.box, r, yaw);
+    // The box is relative to the scene origin; `camera set` takes real coordinates.
+    const double origin[3] = {r.origin.x, r.origin.y, r.origin.z};
+    double at[3];
+    for (int k = 0; k < 3; ++k) at[k] = toReal(fit.camera[k], origin[k]);
+    char camera[160];
+    std::snprintf(camera, sizeof camera, "camera set %.6f %.6f %.6f %.4f %.4f\n", at[0], at[1],
+                  at[2], fit.yaw * 180.0 / kPi, fit.pitch * 180.0 / kPi);
+    std::string text = camera;
+    appendLine(text, "view zoom plan set-to %.6f\n", fit.across);
+    appendLine(text, "view clip plan set-to %.6f\n", fit.across);
+    appendLine(text, "view zoom profile set-to %.6f\n", fit.across);
+    appendLine(text, "view clip profile set-to %.6f\n", fit.across);
+    appendLine(text, "view zoom xsect set-to %.6f\n", fit.xsectZoom);
+    appendLine(text, "view clip xsect set-to %.6f\n", fit.xsectClip);
     text += "view offset xsect set-to 0\n";
     return text;
+}
+
+bool fitViewToRecords(velRenderer& r, const velModel& model, uint32_t first, uint32_t count,
+                      uint32_t stride) {
+    Extent extent;
+    addModel(extent, model, first, count, stride);
+    if (extent.box.empty()) return false;
+    const Fit fit = fitFor(extent.box, r, broadsideYaw(extent.plan.mainAxis(), currentYaw(r)));
+    r.x = static_cast<float>(fit.camera[0]);
+    r.y = static_cast<float>(fit.camera[1]);
+    r.z = static_cast<float>(fit.camera[2]);
+    r.yaw = static_cast<float>(fit.yaw);
+    r.pitch = static_cast<float>(fit.pitch);
+    for (int kind : {ViewPlan, ViewProfile}) {
+        r.views[kind].zoom = static_cast<float>(fit.across);
+        r.views[kind].clip = static_cast<float>(fit.across);
+    }
+    return true;
 }
 
 bool fitToModels(Engine& engine, FitHeading heading) {

@@ -7,9 +7,12 @@
 // `view zoom|clip|offset ... set-to`), so a script replays a fit exactly, whatever the
 // scene origin. Limit: a scene larger than the perspective view's far plane (10 km) is
 // seen around its middle.
+#include <cstdint>
 #include <string>
 
 class Engine;
+class velModel;
+class velRenderer;
 
 // Which way the fitted camera looks; the pitch is kept either way (within 80 degrees).
 // Keep: the camera's heading (Home). Broadside: perpendicular to the main horizontal
@@ -26,3 +29,11 @@ std::string fitToModelsText(const Engine& engine, FitHeading heading = FitHeadin
 // Runs those lines through the command language; false (and says so in the status line)
 // when there is nothing to fit.
 bool fitToModels(Engine& engine, FitHeading heading = FitHeading::Keep);
+
+// Places the camera and the plan and profile views as a broadside fit to every
+// stride-th of `count` records from `first` of the model would, straight in the
+// renderer (no command runs, nothing is logged): a look at a model while it loads, like
+// the first fit that follows it, taken back by the caller.
+// False, with nothing changed, when none of those records has a finite position.
+bool fitViewToRecords(velRenderer& renderer, const velModel& model, uint32_t first, uint32_t count,
+                      uint32_t stride);

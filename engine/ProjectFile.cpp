@@ -1,5 +1,5 @@
 // Saving a project: a script whose lines rebuild the models, their saved points and
-// display modes, the camera and the views when it is run.
+// display modes, the blending of photographs, the camera and the views when it is run.
 #include <cstdio>
 #include <string>
 
@@ -105,6 +105,8 @@ void writeViews(std::FILE* f, const velRenderer& c) {
         if (c.viewMode == v) std::fprintf(f, "view switch %s\r\n", kViewNames[v]);
     }
     if (c.viewMode == ViewFourview) std::fprintf(f, "view switch fourview\r\n");
+    // Left out while unchosen, so that the replay keeps the per-model default.
+    if (c.eyeDome.chosen) std::fprintf(f, "view set eye-dome %s\r\n", c.eyeDome.on ? "on" : "off");
 }
 
 // The reason goes on the line after the message, so that lastError keeps the message.
@@ -127,6 +129,7 @@ bool Engine::saveProject(const char* path, bool* incomplete) {
         leftOut += writeModel(f, static_cast<int>(i), *models[i]);
     if (!models.empty() && models[0]->nvm)
         std::fprintf(f, "model 0 nvm load 0 from %s\r\n", models[0]->nvm->path.c_str());
+    std::fprintf(f, "set reprojection blend %s\r\n", reprojection.blend ? "on" : "off");
     writeViews(f, *renderer);
     if (!file.commit()) return reportUnwritten(path, file);
     if (leftOut == 0) return true;

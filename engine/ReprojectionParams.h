@@ -7,4 +7,8 @@ struct ReprojectionParams {
     float minDot = -1.0f;
     float maxDot = 1.0f;
     float rasterRange = 1.0f;
+    // `set reprojection blend on`: `camera * reproject recolor-projectable` blends the
+    // photographs that see a vertex (nvm/ColourBlend.h) instead of keeping the last one's
+    // colour. Single cameras are not affected.
+    bool blend = false;
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/EditJournal.h"
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
 #include "model/ModelOrigin.h"
@@ -70,14 +71,17 @@ bool chooseOriginAt(Engine& engine, double x, double y, double z) {
         return false;
     const std::vector<Rows> placed = realPlacements(engine);
     const SceneOrigin before = r->origin;
+    engine.journal->beforeOriginChange();
     chooseSceneOrigin(r->origin, x, y, z);
     logLine(1, "Scene origin: %.0f %.0f %.0f", r->origin.x, r->origin.y, r->origin.z);
     keepRealPlaces(engine, placed, before, nullptr);
+    engine.journal->afterOriginChange();
     return true;
 }
 
 bool loadIntoScene(Engine& engine, velModel& model, const char* file, bool append,
                    const Rgba* colour) {
+    engine.journal->beforeLoad();
     const std::vector<Rows> placed = realPlacements(engine);
     Rows own;
     realMatrixRows(model, own.data());
@@ -92,5 +96,6 @@ bool loadIntoScene(Engine& engine, velModel& model, const char* file, bool appen
     } else if (!sameOrigin(modelBefore, model.origin)) {
         setRealMatrixRows(model, own.data());
     }
+    engine.journal->afterLoad(model);
     return loaded;
 }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "engine/CommandText.h"
+#include "engine/EditJournal.h"
 #include "engine/Engine.h"
 #include "engine/TreeImages.h"
 #include "model/Geometry.h"
@@ -357,7 +358,8 @@ bool deleteTreePoint(Engine& engine, int model, const std::string& name) {
         engine.runFormatted("%s", pointDeleteCommand(model, name).c_str());
         return true;
     }
-    // A station name from a survey file that no command can carry.
+    // A station name from a survey file that no command can carry: an undo step of its own.
+    EditJournal::LineScope step(*engine.journal, true);
     deleteSavedPoint(*m, name);
     engine.redraw = 1;
     return true;

@@ -25,7 +25,10 @@ void wxVelmo_Main::OnOpenModel(wxCommandEvent&) {
     // The first model of a scene is brought into view, as files named on the command
     // line are: the camera at the origin sees nothing of a georeferenced survey.
     const bool first = engine->models.empty();
-    if (!engine->addModelFromFile(path.c_str())) {
+    fitAfterLoads_ = first;
+    const bool loaded = engine->addModelFromFile(path.c_str());
+    fitAfterLoads_ = false;
+    if (!loaded) {
         engine->setStatus("Cannot load model '%s': '%s'", path.c_str(), lastError());
     } else {
         engine->setStatus("Loaded %s", path.c_str());

@@ -40,6 +40,10 @@ void appendDetailItems(wxMenu* view) {
     view->AppendCheckItem(IdAutoDetail, "Automatic detail",
                           "Draw fewer points while the view moves, to keep up with the input");
     view->Check(IdAutoDetail, true);
+    view->AppendCheckItem(IdEyeDome, "Eye-dome lighting",
+                          "Shade models by the depth of their neighbours: on by default for "
+                          "point clouds without colours or normals");
+    view->Check(IdEyeDome, true);
 }
 
 const MenuItemDef kNvmItems[] = {
@@ -115,6 +119,19 @@ wxMenu* buildFileMenu() {
     return file;
 }
 
+// Undo and Redo; their texts name the step (wxVelmo_Main keeps them current). Redo also
+// answers Ctrl+Shift+Z, bound here beside the menu's own key so that no key table has it.
+wxMenu* buildEditMenu() {
+    auto* edit = new wxMenu;
+    edit->Append(IdUndo, wxString("Undo") + kUndoKeys, "Take back the last edit of model data");
+    wxMenuItem* redo =
+        edit->Append(IdRedo, wxString("Redo") + kRedoKeys, "Make the last undone edit again");
+    redo->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'));
+    edit->Enable(IdUndo, false);
+    edit->Enable(IdRedo, false);
+    return edit;
+}
+
 wxMenu* buildNvmMenu() {
     auto* nvm = new wxMenu;
     appendItems(nvm, kNvmItems);
@@ -124,12 +141,18 @@ wxMenu* buildNvmMenu() {
     auto* hide = new wxMenu;
     appendItems(hide, kHideItems);
     nvm->AppendSubMenu(hide, "Hide", "Hide various NVM features");
+    nvm->AppendSeparator();
+    nvm->AppendCheckItem(IdBlendPhotos, "Blend photographs",
+                         "Colour each vertex from every photograph that shows it, exposures "
+                         "evened out (camera *)");
     return nvm;
 }
 
 }  // namespace
 
 const char* menuCommandText(int id) {
+    if (id == IdUndo) return "undo\n";
+    if (id == IdRedo) return "redo\n";
     if (const char* text = findCommand(kViewItems, id)) return text;
     if (const char* text = findCommand(kNvmItems, id)) return text;
     if (const char* text = findCommand(kShowItems, id)) return text;
@@ -146,6 +169,7 @@ wxMenuBar* buildMainMenuBar(wxMenu*& fileMenu) {
     help->Append(wxID_ABOUT, "", "");
     auto* bar = new wxMenuBar;
     bar->Append(fileMenu, "&File");
+    bar->Append(buildEditMenu(), "&Edit");
     bar->Append(view, "&View");
     bar->Append(buildNvmMenu(), "&NVM");
     bar->Append(help, "&Help");

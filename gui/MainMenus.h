@@ -18,11 +18,19 @@ enum MainMenuId {
     IdConsole = 38,
     IdFitModels = 60,
     IdAutoDetail = 61,
+    IdUndo = 62,
+    IdRedo = 63,
+    IdBlendPhotos = 64,
+    IdEyeDome = 65,
 };
 
-// The command text of a command-menu item (ids 9 to 35), or null.
+// The command text of a command-menu item (ids 9 to 35, Undo, Redo), or null.
 const char* menuCommandText(int id);
 
-// Builds the four menus; fileMenu receives the File menu so that "&Open NVM..." can be
+// The Edit menu's accelerators, appended to the item texts as they change.
+constexpr const char* kUndoKeys = "\tCtrl+Z";
+constexpr const char* kRedoKeys = "\tCtrl+Y";
+
+// Builds the five menus; fileMenu receives the File menu so that "&Open NVM..." can be
 // enabled later.
 wxMenuBar* buildMainMenuBar(wxMenu*& fileMenu);

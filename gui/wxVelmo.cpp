@@ -72,7 +72,8 @@ void printUsage(FILE* out) {
         "Runs the start-up script velmo2.txt from the current folder, then loads each\n"
         "FILE into the next model slot.\n"
         "\n"
-        "  --trace      copy status-bar texts and message-log lines to standard error\n"
+        "  --trace      copy status-bar texts, message-log lines and console output to\n"
+        "               standard error\n"
         "  --help       show this help and exit\n"
         "  --version    show the version and exit\n",
         out);

@@ -98,14 +98,33 @@ void wxVelmo_Canvas::Redraw() {
     const double took = end - start;
     if (detail.moving(start)) detail.frameShown(end);
     const double elements = drawnElements(frame->engine->models, renderer.autoRate);
-    if (renderer.listsCompiledInFrame == 0) detail.frameDrawn(elements * ViewsPerFrame(), took);
+    // The eye-dome pass costs the same whatever the level: left out of the cost of an
+    // element, or a slow pass would thin the points to almost nothing while moving.
+    if (renderer.listsCompiledInFrame == 0)
+        detail.frameDrawn(elements * ViewsPerFrame(), took - renderer.eyeDomeMsInFrame);
     if (renderer.autoRate == 0) PrepareMoving();
     if (traceEnabled()) {
-        char text[160];
-        std::snprintf(text, sizeof text, "at %.0f took %.1f ms level %u elements %.0f", wallMs(),
-                      took, renderer.autoRate, elements);
+        char text[192];
+        std::snprintf(text, sizeof text,
+                      "at %.0f took %.1f ms level %u elements %.0f eye-dome %.1f ms", wallMs(),
+                      took, renderer.autoRate, elements, renderer.eyeDomeMsInFrame);
         traceLine("frame: ", text);
     }
+}
+
+bool wxVelmo_Canvas::DrawLoadPreview(const LoadPreviewRecords& records) {
+    if (!MakeCurrent()) return false;
+    const double start = nowMs();
+    frame->renderer->drawLoadPreview(frame->engine->models, records);
+    SwapBuffers();
+    glFinish();
+    if (traceEnabled()) {
+        char text[160];
+        std::snprintf(text, sizeof text, "at %.0f took %.1f ms records %u stride %u", wallMs(),
+                      nowMs() - start, records.count, records.stride);
+        traceLine("preview: ", text);
+    }
+    return true;
 }
 
 void wxVelmo_Canvas::PrepareMoving() {
@@ -130,6 +149,7 @@ void wxVelmo_Canvas::OnPaint(wxPaintEvent&) {
     frame->insidePaint = true;
     Redraw();
     frame->insidePaint = false;
+    frame->CanvasShown();
 }
 
 void wxVelmo_Canvas::OnKeyDown(wxKeyEvent& event) {

@@ -9,6 +9,7 @@
 
 #include "gui/CanvasInput.h"
 #include "render/AutoDetail.h"
+#include "render/LoadPreview.h"
 
 class wxVelmo_Main;
 
@@ -19,6 +20,9 @@ public:
 
     // Draws a frame now.
     void Redraw();
+    // Draws a picture of a load under way now (render/LoadPreview.h); false when the
+    // canvas cannot draw yet.
+    bool DrawLoadPreview(const LoadPreviewRecords& records);
     // Makes the GL context current on this canvas (false before the window exists).
     bool MakeCurrent();
     void StartTimer(int milliseconds);

@@ -1,11 +1,25 @@
 #include "gui/wxVelmo_Console.h"
 
+#include <sstream>
+
 #include "engine/Engine.h"
 #include "gui/GuiPch.h"
+#include "gui/StatusEcho.h"
 
 namespace {
 enum ConsoleId { IdExec = 1, IdInput = 2, IdClear = 3 };
+
+// With --trace, what the console shows goes to standard error too, line by line.
+void traceOutput(const std::string& text) {
+    if (!traceEnabled()) return;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        traceLine("console: ", line.c_str());
+    }
 }
+}  // namespace
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(wxVelmo_Console, wxDialog)
@@ -17,8 +31,9 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Console, wxDialog)
 wxEND_EVENT_TABLE()
     // clang-format on
 
-    wxVelmo_Console::wxVelmo_Console(Engine* eng, const wxString& title, const wxString& text)
-    : wxDialog(nullptr, -1, title, wxPoint(50, 50), wxSize(600, 400),
+    wxVelmo_Console::wxVelmo_Console(wxWindow* parent, Engine* eng, const wxString& title,
+                                     const wxString& text)
+    : wxDialog(parent, -1, title, wxDefaultPosition, wxSize(600, 400),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       engine(eng) {
     auto* panel = new wxPanel(this, wxID_ANY);
@@ -49,15 +64,20 @@ wxEND_EVENT_TABLE()
     auto* outer = new wxBoxSizer(wxHORIZONTAL);
     outer->Add(panel, 1, wxEXPAND);
     SetSizer(outer);
+    // Without a window manager a new window would open at the screen's corner, over the
+    // main window's menu bar.
+    if (parent) CentreOnParent();
 }
 
-wxVelmo_LogBrowser::wxVelmo_LogBrowser(const wxString& text, const wxString& title)
-    : wxVelmo_Console(nullptr, title, text) {}
+wxVelmo_LogBrowser::wxVelmo_LogBrowser(wxWindow* parent, const wxString& text,
+                                       const wxString& title)
+    : wxVelmo_Console(parent, nullptr, title, text) {}
 
 std::string wxVelmo_Console::Run(const std::string& text) { return engine->runText(text.c_str()); }
 
 void wxVelmo_Console::AppendOutput(const std::string& text) {
     output->AppendText(wxString::FromUTF8(text.c_str()));
+    traceOutput(text);
 }
 
 void wxVelmo_Console::Execute() {

@@ -1,7 +1,8 @@
 #pragma once
 // The command console: an input line handed to the GUI's command thread, and a
 // fixed-pitch area showing what the interpreter printed. Without an Engine the same
-// window is a read-only text browser with an OK button.
+// window is a read-only text browser with an OK button. Both belong to the main window
+// and open centred on it.
 #include <string>
 
 #include <wx/dialog.h>
@@ -12,7 +13,7 @@ class wxButton;
 
 class wxVelmo_Console : public wxDialog {
 public:
-    wxVelmo_Console(Engine* engine, const wxString& title, const wxString& text);
+    wxVelmo_Console(wxWindow* parent, Engine* engine, const wxString& title, const wxString& text);
 
     Engine* engine;
     wxTextCtrl* input = nullptr;  // console mode only
@@ -44,5 +45,5 @@ private:
 
 class wxVelmo_LogBrowser : public wxVelmo_Console {
 public:
-    wxVelmo_LogBrowser(const wxString& text, const wxString& title);
+    wxVelmo_LogBrowser(wxWindow* parent, const wxString& text, const wxString& title);
 };

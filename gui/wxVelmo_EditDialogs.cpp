@@ -36,16 +36,19 @@ wxBoxSizer* buttonRow(wxDialog* dialog, wxButton*& ok, wxButton*& cancel) {
     return row;
 }
 
+// Sized to the fields, and centred on the main window (without a window manager it
+// would open at the screen's corner).
 void fitTo(wxDialog* dialog, wxSizer* sizer) {
     dialog->SetSizer(sizer);
     sizer->Fit(dialog);
     sizer->SetSizeHints(dialog);
+    if (dialog->GetParent()) dialog->CentreOnParent();
 }
 
 }  // namespace
 
-wxVelmo_EditMatrix::wxVelmo_EditMatrix(double* m, const wxString& title)
-    : wxDialog(nullptr, -1, title, wxDefaultPosition, wxSize(250, 230)), matrix(m) {
+wxVelmo_EditMatrix::wxVelmo_EditMatrix(wxWindow* parent, double* m, const wxString& title)
+    : wxDialog(parent, -1, title, wxDefaultPosition, wxSize(250, 230)), matrix(m) {
     auto* grid = new wxGridSizer(5, 5, 5);
     const char* rowNames[3] = {"x", "y", "z"};
     for (int r = 0; r < 3; ++r) {
@@ -64,9 +67,9 @@ wxVelmo_EditMatrix::wxVelmo_EditMatrix(double* m, const wxString& title)
     fitTo(this, column);
 }
 
-wxVelmo_EditPoint::wxVelmo_EditPoint(const double position[3], const wxString& title,
-                                     const wxString& name)
-    : wxDialog(nullptr, -1, title, wxDefaultPosition, wxSize(250, 230)),
+wxVelmo_EditPoint::wxVelmo_EditPoint(wxWindow* parent, const double position[3],
+                                     const wxString& title, const wxString& name)
+    : wxDialog(parent, -1, title, wxDefaultPosition, wxSize(250, 230)),
       x(position[0]),
       y(position[1]),
       z(position[2]) {

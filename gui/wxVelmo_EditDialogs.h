@@ -14,7 +14,7 @@ class wxTextCtrl;
 // Rows x, y and z (with the translation column) of a column-major 4x4 matrix.
 class wxVelmo_EditMatrix : public wxDialog {
 public:
-    wxVelmo_EditMatrix(double* matrix, const wxString& title);
+    wxVelmo_EditMatrix(wxWindow* parent, double* matrix, const wxString& title);
 
     double* matrix;
     wxButton* okButton = nullptr;
@@ -27,7 +27,8 @@ public:
 // empty, no blanks), so that commands and saved projects can name the point.
 class wxVelmo_EditPoint : public wxDialog {
 public:
-    wxVelmo_EditPoint(const double position[3], const wxString& title, const wxString& name);
+    wxVelmo_EditPoint(wxWindow* parent, const double position[3], const wxString& title,
+                      const wxString& name);
 
     double x, y, z;
     wxTextCtrl* nameField = nullptr;

@@ -32,6 +32,10 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Main, wxFrame)
     EVT_MENU(wxID_ABOUT, wxVelmo_Main::OnAbout)
     EVT_MENU(IdFitModels, wxVelmo_Main::OnFitModels)
     EVT_MENU(IdAutoDetail, wxVelmo_Main::OnAutoDetail)
+    EVT_MENU(IdBlendPhotos, wxVelmo_Main::OnBlendPhotos)
+    EVT_UPDATE_UI(IdBlendPhotos, wxVelmo_Main::OnUpdateBlendPhotos)
+    EVT_MENU(IdEyeDome, wxVelmo_Main::OnEyeDome)
+    EVT_UPDATE_UI(IdEyeDome, wxVelmo_Main::OnEyeDomeUpdate)
     EVT_MENU(wxID_ANY, wxVelmo_Main::OnCommandMenu)
     EVT_TIMER(kStatusTimerId, wxVelmo_Main::OnStatusTimer)
     EVT_SHOW(wxVelmo_Main::OnShow)
@@ -42,18 +46,21 @@ wxEND_EVENT_TABLE()
 
     wxVelmo_Main::wxVelmo_Main(const wxString& title, const wxPoint& pos, const wxSize& size)
     : wxFrame(nullptr, -1, title, pos, size, wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS) {
+    baseTitle_ = shownTitle_ = std::string(title.utf8_str());
     keyTables = new KeyCommandTable[4];
     statusTimer = new wxTimer();
     resetLog();
     BuildEngine();
     BuildPanel();
-    setProgressHook(&wxVelmo_Main::ProgressHookThunk, this);
+    // A quarter of a second: the first picture of a large scan comes soon after the load
+    // has begun.
+    setProgressHook(&wxVelmo_Main::ProgressHookThunk, this, 0.25);
     fillDefaultKeyTables(keyTables);
     SetMenuBar(buildMainMenuBar(fileMenu));
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
     SetStatusText("Ready!");
     statusTimer->SetOwner(this, kStatusTimerId);
-    console = new wxVelmo_Console(engine, "Velmo engine console", "");
+    console = new wxVelmo_Console(this, engine, "Velmo engine console", "");
 }
 
 wxVelmo_Main::~wxVelmo_Main() {
@@ -112,13 +119,10 @@ void wxVelmo_Main::InitOutput() {
     renderer->initGL();
     canvas->StartTimer(kTickMs);
     logLine(0, "Output initialized");
-    const bool scripted = engine->runStartupScript();
-    LoadStartupFiles(!scripted);
-    canvas->Redraw();
-    ResyncTree();
-    EnableOpenNvm();
     canvas->SetFocus();
-    traceLine("start-up: ", "done");
+    // The start-up script and the command-line files run from the event loop once the
+    // window is on screen (see MainStartup.cpp).
+    startupDue_ = true;
 }
 
 void wxVelmo_Main::LoadStartupFiles(bool fit) {
@@ -164,7 +168,14 @@ std::string wxVelmo_Main::RunText(const char* text) { return engine->runText(tex
 
 void wxVelmo_Main::OnStatusTimer(wxTimerEvent&) {
     if (repaintingOnly) return;
+    if (closeAfterWork_) {
+        closeAfterWork_ = false;
+        Close();
+        return;
+    }
+    StartupTick();
     tree->FollowActiveCamera();
+    ShowEditState();
     if (!engine->statusChanged) return;
     engine->statusChanged = false;
     // statusText is a fixed buffer: never read past it even if a writer left no zero.
@@ -185,8 +196,14 @@ void wxVelmo_Main::OnFocus(wxFocusEvent& event) {
 }
 
 void wxVelmo_Main::OnClose(wxCloseEvent& event) {
-    // The load or computation under way still uses the Engine: closing waits for it.
+    // The load or computation under way still uses the Engine: the window closes once
+    // it is over (at the next status tick).
     if (repaintingOnly && event.CanVeto()) {
+        event.Veto();
+        closeAfterWork_ = true;
+        return;
+    }
+    if (event.CanVeto() && !SaveOrDiscardEdits()) {
         event.Veto();
         return;
     }
@@ -197,7 +214,8 @@ void wxVelmo_Main::OnClose(wxCloseEvent& event) {
     Destroy();
 }
 
-void wxVelmo_Main::OnExit(wxCommandEvent&) { Close(true); }
+// Quit may be refused: by a load under way, or at the question about unsaved edits.
+void wxVelmo_Main::OnExit(wxCommandEvent&) { Close(false); }
 
 void wxVelmo_Main::OnAbout(wxCommandEvent&) {
     wxMessageBox("VELMO - a viewer and editor for 3-D cave surveys\nVersion 2.0.0", "About Velmo",
@@ -215,11 +233,14 @@ void wxVelmo_Main::OnCommandMenu(wxCommandEvent& event) {
     const int id = event.GetId();
     if (const char* text = menuCommandText(id)) {
         RunText(text);
+        if (id == IdUndo || id == IdRedo) ResyncTree();  // saved points may come or go
         if (id == IdReprojectPixel || id == IdFindSelection) tree->ResyncImages();
     } else if (id == IdMessageLog) {
         ShowMessageLog();
     } else if (id == IdConsole) {
         if (console) {
+            // Built before the frame had its size: centred on it as it is now.
+            if (!console->IsShown()) console->CentreOnParent();
             console->Show(true);
             console->Raise();
             if (console->input) console->input->SetFocus();
@@ -234,7 +255,7 @@ void wxVelmo_Main::ShowMessageLog() {
         text += heldLine(i);
         text += '\n';
     }
-    auto* browser = new wxVelmo_LogBrowser(wxString::FromUTF8(text.c_str()), "Browse logs");
+    auto* browser = new wxVelmo_LogBrowser(this, wxString::FromUTF8(text.c_str()), "Browse logs");
     browser->ShowModal();
     browser->Destroy();
 }

@@ -11,6 +11,7 @@
 
 #include "engine/DragDispatch.h"
 #include "gui/KeyTables.h"
+#include "render/LoadPreview.h"
 
 class Engine;
 class EngineWiring;
@@ -25,8 +26,11 @@ public:
     wxVelmo_Main(const wxString& title, const wxPoint& pos, const wxSize& size);
     ~wxVelmo_Main() override;
 
-    // One-time start of timers, OpenGL and the start-up script; later calls do nothing.
+    // One-time start of timers and OpenGL; the start-up script and the command-line
+    // files follow from the event loop. Later calls do nothing.
     void InitOutput();
+    // The canvas has shown a frame: the start-up may begin.
+    void CanvasShown();
     void KeyAction(int code, int mode, bool shift);
     // Whether any of the four key tables binds the code.
     bool BindsKey(int code) const;
@@ -64,6 +68,10 @@ private:
     void BuildEngine();
     void BuildPanel();
     void ReleaseEngine();
+    // Runs the start-up script and loads the command-line files (MainStartup.cpp).
+    void RunStartup();
+    // Starts the start-up when the window has not painted for a while after its show.
+    void StartupTick();
     // Loads the command-line files and, when `fit`, brings them into view.
     void LoadStartupFiles(bool fit);
     // The one place that acts once every file named on the command line has been loaded
@@ -78,6 +86,10 @@ private:
     static void ProgressHookThunk(void* frame, const char* step, const char* subject,
                                   double fraction);
     void ShowProgress(const char* step, const char* subject, double fraction);
+    // Draws the records of the model being loaded, when a picture is due.
+    void ShowLoadPicture();
+    // Draws it, looking at the records when the loads end with a fit.
+    bool DrawLoadPicture(const LoadPreviewRecords& records);
     void YieldForRepaint();
 
     void OnOpenModel(wxCommandEvent& event);
@@ -91,11 +103,33 @@ private:
     void OnCommandMenu(wxCommandEvent& event);
     void OnFitModels(wxCommandEvent& event);
     void OnAutoDetail(wxCommandEvent& event);
+    void OnBlendPhotos(wxCommandEvent& event);
+    void OnUpdateBlendPhotos(wxUpdateUIEvent& event);
+    void OnEyeDome(wxCommandEvent& event);
+    void OnEyeDomeUpdate(wxUpdateUIEvent& event);
     void OnStatusTimer(wxTimerEvent& event);
     void OnShow(wxShowEvent& event);
     void OnFocus(wxFocusEvent& event);
     void OnClose(wxCloseEvent& event);
     void ShowMessageLog();
+    // Unsaved edits (MainEdits.cpp): the title mark and the Edit menu's texts, kept current
+    // from the status timer, and the question on quitting.
+    void ShowEditState();
+    bool SaveOrDiscardEdits();
+    bool SaveEditedModel(size_t slot);
+    std::string baseTitle_, shownTitle_, shownUndo_, shownRedo_;
+
+    // A close asked for during long work, done once the work is over.
+    bool closeAfterWork_ = false;
+    // Set by InitOutput until RunStartup has been called.
+    bool startupDue_ = false;
+    // Status ticks since the start-up became due.
+    int startupTicks_ = 0;
+    // While the command-line files load: whether they will be brought into view at the
+    // end, so that the pictures meanwhile look at the records read so far.
+    bool fitAfterLoads_ = false;
+    LoadPreviewPacing previewPacing_;
+    const void* previewedModel_ = nullptr;
 
     std::unique_ptr<velRenderer_AncientGL> ownedRenderer_;
     std::unique_ptr<EngineWiring> wiring_;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/EditJournal.h"
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
 #include "engine/ModelFileFilter.h"
@@ -284,8 +285,8 @@ void wxVelmo_Tree::OnMenuCommand(wxCommandEvent& event) { RunMenuCommand(event.G
 void wxVelmo_Tree::RunMenuCommand(int id) {
     const TreeOutcome out = runTreeMenuCommand(*engine, *this, id, currentItem);
     if (out.browserTitle) {
-        auto* browser =
-            new wxVelmo_LogBrowser(wxString::FromUTF8(out.output.c_str()), out.browserTitle);
+        auto* browser = new wxVelmo_LogBrowser(
+            wxGetTopLevelParent(this), wxString::FromUTF8(out.output.c_str()), out.browserTitle);
         browser->ShowModal();
         browser->Destroy();
     }
@@ -311,7 +312,8 @@ void wxVelmo_Tree::EditMatrix() {
     const int a = currentItem.index;
     double working[16];
     if (!treeMatrixValues(*engine, a, working)) return;
-    auto* dialog = new wxVelmo_EditMatrix(working, "Edit transformation matrix");
+    auto* dialog =
+        new wxVelmo_EditMatrix(wxGetTopLevelParent(this), working, "Edit transformation matrix");
     if (dialog->ShowModal() == wxID_OK)
         applyTreeMatrix(*engine, a, working, dialog->compose->GetValue());
     dialog->Destroy();
@@ -323,7 +325,8 @@ void wxVelmo_Tree::EditPointDialog(bool adding) {
     TreeRealPoint at{};
     if (!treePointValues(*engine, a, oldName, adding, at)) return;
     const double position[3] = {at.x, at.y, at.z};
-    auto* dialog = new wxVelmo_EditPoint(position, adding ? "Add new point" : "Edit point",
+    auto* dialog = new wxVelmo_EditPoint(wxGetTopLevelParent(this), position,
+                                         adding ? "Add new point" : "Edit point",
                                          wxString::FromUTF8(oldName.c_str()));
     if (dialog->ShowModal() == wxID_OK) {
         const std::string name(dialog->nameField->GetValue().utf8_str());
@@ -347,8 +350,9 @@ void wxVelmo_Tree::LoadData(bool append) {
 void wxVelmo_Tree::SaveData(bool selectionOnly) {
     const std::string path =
         askPath(this, selectionOnly ? "Save selection" : "Save model", kOffWildcard, true);
-    const velModel* model = treeModel(*engine, currentItem.index);
+    velModel* model = treeModel(*engine, currentItem.index);
     if (path.empty() || !model) return;
     if (!saveOff(*model, path.c_str(), selectionOnly))
         engine->setStatus("Cannot save model '%s': '%s'", path.c_str(), lastError());
+    else if (!selectionOnly) engine->journal->markSaved(*model);  // the title loses its mark
 }

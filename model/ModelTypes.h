@@ -64,6 +64,10 @@ struct MarkerPoint {
 struct DisplayListHandle {
     unsigned name = 0;
     unsigned flags = 0;  // bit 0: a list has been compiled into `name`
+    // A large model's geometry is compiled in parts, lists of their own that `name`
+    // calls: the names firstPart to firstPart + parts - 1 (none when parts is 0).
+    unsigned firstPart = 0;
+    unsigned parts = 0;
 };
 
 // An RGBA colour given to a load or recolour command.

@@ -12,6 +12,7 @@
 #include "model/ModelReaders.h"
 #include "model/OffLines.h"
 #include "model/OffNumbers.h"
+#include "model/PartialLoad.h"
 #include "model/Progress.h"
 
 namespace {
@@ -244,6 +245,7 @@ private:
         model_.resizeBuffers(oldVertices_ + counts.vertices, oldFaces_ + counts.faces);
         logLine(1, "%s: Reading %d vertexes", shown, static_cast<int>(counts.vertices));
         ProgressMeter meter(kStepLoading, uint64_t{counts.vertices} + counts.faces, shown_);
+        PartialLoadScope partial(model_);
 
         VertexRecord* vertexOut = model_.vertices + oldVertices_;
         uint8_t* flagOut = model_.vertexFlags + oldVertices_;
@@ -252,8 +254,12 @@ private:
                 VertexRecord* records = vertexOut + first;
                 uint8_t* marks = flagOut + first;
                 return off::parseRun(from, end, n, release_, [&](const Line& line, uint64_t i) {
-                    // Only the calling thread's half reports, scaled up to the whole run.
-                    if (first == 0 && meter.due(i)) meter.report((i + 1) * counts.vertices / n);
+                    // Only the calling thread's half reports, scaled up to the whole run;
+                    // the records before this line are filled.
+                    if (first == 0 && meter.due(i)) {
+                        partial.filled(oldVertices_, static_cast<uint32_t>(i));
+                        meter.report((i + 1) * counts.vertices / n);
+                    }
                     marks[i] = 0;
                     return parseVertex(line, layout, origin, records[i]);
                 });
@@ -268,6 +274,7 @@ private:
         }
         if (counts.vertices > 0) p = vertices.next;
         model_.applyColor(colour_, oldVertices_);
+        partial.filled(oldVertices_, counts.vertices);
 
         logLine(2, "Loading %d faces...", static_cast<int>(counts.faces));
         FaceRecord* faceOut = model_.faces + oldFaces_;

@@ -8,6 +8,7 @@
 
 #include "engine/MessageLog.h"
 #include "model/DataFile.h"
+#include "model/PartialLoad.h"
 #include "model/PlyFile.h"
 #include "model/PlyModelReader.h"
 #include "model/Progress.h"
@@ -69,22 +70,30 @@ void applyOrigin(velModel& model, PlyFile& ply, const PlyElement& element, bool 
     }
 }
 
+// Where a load says how far it has got: the meter for the status line and the records
+// filled for a picture of the model meanwhile.
+struct LoadReport {
+    ProgressMeter& meter;
+    PartialLoadScope& partial;
+};
+
 // Reads the rows in blocks of kProgressStride so that the meter hears of each block.
 bool readVertexRows(PlyFile& ply, const PlyElement& element,
-                    const std::vector<PlySelection>& selection, VertexRecord* out,
-                    ProgressMeter& meter) {
+                    const std::vector<PlySelection>& selection, uint32_t oldV, VertexRecord* out,
+                    LoadReport& report) {
     PlyElement block = element;
     for (uint64_t done = 0; done < element.count; done += block.count) {
         block.count = std::min(element.count - done, kProgressStride);
         if (!ply.readRecords(block, selection, out + done, sizeof(VertexRecord))) return false;
+        report.partial.filled(oldV, static_cast<uint32_t>(done + block.count));
         // Between blocks only: a file of one block never looks at the clock.
-        if (done + block.count < element.count) meter.report(done + block.count);
+        if (done + block.count < element.count) report.meter.report(done + block.count);
     }
     return true;
 }
 
 bool readVertices(velModel& model, PlyFile& ply, const PlyElement& element, uint32_t oldV,
-                  const Rgba* colour, ProgressMeter& meter) {
+                  const Rgba* colour, LoadReport& report) {
     if (!ply.mayHold(element) ||
         element.count > std::numeric_limits<uint32_t>::max() - uint64_t(oldV))
         return false;
@@ -94,7 +103,7 @@ bool readVertices(velModel& model, PlyFile& ply, const PlyElement& element, uint
     applyOrigin(model, ply, element, oldV > 0, selection);
     model.flags |= fileFlags;
     if (element.count) std::memset(model.vertexFlags + oldV, 0, element.count);
-    if (!readVertexRows(ply, element, selection, model.vertices + oldV, meter)) return false;
+    if (!readVertexRows(ply, element, selection, oldV, model.vertices + oldV, report)) return false;
     model.applyColor(colour, oldV);
     return true;
 }
@@ -176,12 +185,14 @@ bool readPly(velModel& model, PlyFile& ply, const char* fileName, bool append, c
     // pointing at vertices that are gone: only the first of each is used.
     bool haveVertices = false, haveFaces = false;
     ProgressMeter meter(kStepLoading, rowsToRead(ply), shownName.c_str());
+    PartialLoadScope partial(model);
+    LoadReport report{meter, partial};
     uint64_t vertexRows = 0;
     for (const PlyElement& element : ply.elements()) {
         bool ok;
         if (element.name == "vertex" && !haveVertices) {
             haveVertices = true;
-            ok = readVertices(model, ply, element, oldV, colour, meter);
+            ok = readVertices(model, ply, element, oldV, colour, report);
             vertexRows = element.count;
         } else if (element.name == "face" && !haveFaces) {
             haveFaces = true;

@@ -102,3 +102,46 @@ void DepthMap::fillSpan(int y, float x1, float z1, float x2, float z2) {
         row[x] = std::min(row[x], z);
     }
 }
+
+void DepthMap::cover(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
+    if (!finite(a) || !finite(b) || !finite(c) || width_ == 0 || height_ == 0) return;
+    if (b.v < a.v) std::swap(a, b);
+    if (c.v < b.v) std::swap(b, c);
+    if (b.v < a.v) std::swap(a, b);
+    if (!(a.v < c.v) || c.v < 0 || a.v > float(height_ - 1)) return;
+    // Rows whose centres lie in each half: the upper half takes the row through the
+    // middle vertex when the lower half has no height.
+    const float top = std::max(a.v, 0.0f), bottom = std::min(c.v, float(height_ - 1));
+    const int first = int(std::ceil(top)), last = int(std::floor(bottom));
+    const int split = b.v < c.v ? int(std::ceil(std::clamp(b.v, top, bottom + 1))) : last + 1;
+    if (a.v < b.v) coverRows(a, b, a, c, first, std::min(split - 1, last));
+    if (b.v < c.v) coverRows(b, c, a, c, std::max(split, first), last);
+}
+
+void DepthMap::coverRows(const ScreenVertex& from, const ScreenVertex& to, const ScreenVertex& top,
+                         const ScreenVertex& bottom, int firstRow, int lastRow) {
+    const Edge shortEdge(from, to), longEdge(top, bottom);
+    for (int y = firstRow; y <= lastRow; ++y) {
+        float xs, zs, xl, zl;
+        shortEdge.at(float(y), xs, zs);
+        longEdge.at(float(y), xl, zl);
+        if (std::isnan(xs) || std::isnan(xl)) continue;
+        if (xs <= xl) coverSpan(y, xs, zs, xl, zl);
+        else coverSpan(y, xl, zl, xs, zs);
+    }
+}
+
+void DepthMap::coverSpan(int y, float x1, float z1, float x2, float z2) {
+    const float lastColumn = float(width_ - 1);
+    if (x2 < 0 || x1 > lastColumn) return;
+    const int first = int(std::ceil(std::max(x1, 0.0f)));
+    const int last = int(std::floor(std::min(x2, lastColumn)));
+    if (first > last) return;
+    float* row = depth_.data() + size_t(y) * width_;
+    if (!(x2 > x1)) {
+        row[first] = std::min(row[first], std::min(z1, z2));
+        return;
+    }
+    const float slope = (z2 - z1) / (x2 - x1);
+    for (int x = first; x <= last; ++x) row[x] = std::min(row[x], z1 + (float(x) - x1) * slope);
+}

@@ -5,12 +5,17 @@
 // correction: close enough for the small triangles of scanned meshes, and it only ever
 // errs towards a slightly deeper surface in a triangle's middle).
 //
-// The fill rules are deliberately generous at the edges (rows and pixels are chosen by
-// rounding, so a triangle covers every pixel centre inside it and some just outside):
-// a hidden vertex next to a silhouette must meet the nearer surface, never a gap.
+// Two fills. rasterise() is deliberately generous at the edges (rows and pixels are
+// chosen by rounding, so a triangle covers every pixel centre inside it and some just
+// outside): a hidden vertex next to a silhouette meets the nearer surface, never a gap.
+// That is the depth image `save-depths` writes. cover() fills the pixel centres inside
+// the triangle only, edges included, as a photograph shows them: beside a silhouette
+// the farther rock stays, which is what visibility asks (nvm/OwnSurface.h). Triangles
+// that share an edge compute it alike, so no centre on it falls between them.
 //
 // The buffer is kept from camera to camera: reset() reuses its storage when it is large
 // enough, so a run over many cameras allocates once.
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -30,17 +35,30 @@ public:
     unsigned height() const { return height_; }
     float at(unsigned x, unsigned y) const { return depth_[size_t(y) * width_ + x]; }
     const float* row(unsigned y) const { return depth_.data() + size_t(y) * width_; }
+    // The pixel a projected point falls in (its position rounded); false outside the map.
+    bool pixelOf(const ScreenVertex& p, unsigned& x, unsigned& y) const {
+        const double px = std::round(double(p.u)), py = std::round(double(p.v));
+        if (!(px >= 0 && px < width_ && py >= 0 && py < height_)) return false;
+        x = unsigned(px);
+        y = unsigned(py);
+        return true;
+    }
     // Bytes held, used or not (the benchmarks watch that it does not grow per camera).
     size_t capacityBytes() const { return depth_.capacity() * sizeof(float); }
 
     // Keeps the nearer depth of each pixel the triangle covers. Vertices with a
     // coordinate that is not finite are not drawn.
     void rasterise(ScreenVertex a, ScreenVertex b, ScreenVertex c);
+    // The same, for the pixel centres inside the triangle only.
+    void cover(ScreenVertex a, ScreenVertex b, ScreenVertex c);
 
 private:
     void fillRows(const ScreenVertex& from, const ScreenVertex& to, const ScreenVertex& top,
                   const ScreenVertex& bottom, int firstRow, int lastRow);
     void fillSpan(int y, float x1, float z1, float x2, float z2);
+    void coverRows(const ScreenVertex& from, const ScreenVertex& to, const ScreenVertex& top,
+                   const ScreenVertex& bottom, int firstRow, int lastRow);
+    void coverSpan(int y, float x1, float z1, float x2, float z2);
 
     unsigned width_ = 0, height_ = 0;
     std::vector<float> depth_;

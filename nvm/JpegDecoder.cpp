@@ -1,5 +1,6 @@
 #include "nvm/JpegDecoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,7 +69,7 @@ int JpegDecoder::start(const uint8_t* bytes, size_t length) {
     mcuWidth = mcuHeight = 8;
     mcusAcross = mcusDown = 0;
     restartInterval = 0;
-    quantDefined = huffDefined = 0;
+    quantDefined = huffDefined = largeQuant = 0;
     bitBuffer = 0;
     bitCount = 0;
     dataEnded = badMarker = false;
@@ -201,32 +202,10 @@ int JpegDecoder::readHuffmanTables() {
         size_t total = 0;
         for (int i = 1; i <= 16; ++i) total += p[i];
         if (n < 17 + total) return jpegSyntaxError;
-        const uint8_t* symbols = p + 17;
         unsigned slot = (classIndex & 0x10 ? 2 : 0) + index;
-        JpegHuffEntry* table = huff[slot];
-        // Canonical codes in order fill the table from the front, so whatever is left
-        // after the last code is the part no code reaches.
-        uint32_t code = 0, filled = 0;
-        size_t s = 0;
-        for (unsigned len = 1; len <= 16; ++len) {
-            for (unsigned k = 0; k < p[len]; ++k) {
-                if (code >= (1u << len)) {
-                    huffDefined &= ~(1u << slot);
-                    return jpegSyntaxError;
-                }
-                uint32_t span = 1u << (16 - len);
-                JpegHuffEntry e{uint8_t(len), symbols[s++]};
-                for (uint32_t j = 0; j < span; ++j) table[filled + j] = e;
-                filled += span;
-                ++code;
-            }
-            code <<= 1;
-        }
-        std::memset(table + filled, 0, (65536 - filled) * sizeof(JpegHuffEntry));
-        for (uint32_t i = 0; i < 512; ++i) {
-            JpegHuffEntry e = table[i << 7];
-            huffFast[slot][i] = e.length <= 9 ? e : JpegHuffEntry{0, 0};
-        }
+        // Defined again only once the whole table is in place.
+        huffDefined &= ~(1u << slot);
+        if (!huff[slot].build(p + 1, p + 17)) return jpegSyntaxError;
         if (slot >= 2) buildAcValues(slot - 2);
         huffDefined |= 1u << slot;
         p += 17 + total;
@@ -235,16 +214,45 @@ int JpegDecoder::readHuffmanTables() {
     return jpegOk;
 }
 
+// Canonical codes: each length's codes follow on from the last code of the length
+// before, doubled. A count that runs past the codes of its length is refused, and so are
+// more than 256 symbols: they are bytes, so no table of this process has more.
+bool JpegHuffTable::build(const uint8_t* counts, const uint8_t* symbolList) {
+    constexpr unsigned kFast = kFastBits;
+    std::memset(fast, 0, sizeof fast);
+    uint32_t code = 0;
+    unsigned s = 0;
+    for (unsigned len = 1; len <= 16; ++len) {
+        unsigned count = counts[len - 1];
+        if (code + count > (1u << len) || s + count > sizeof symbols) return false;
+        valueOffset[len] = int32_t(s) - int32_t(code);
+        maxCode[len] = count ? int32_t(code + count - 1) : -1;
+        for (unsigned k = 0; k < count && len <= kFast; ++k) {
+            JpegHuffEntry e{uint8_t(len), symbolList[s + k]};
+            uint32_t first = (code + k) << (kFast - len), span = 1u << (kFast - len);
+            for (uint32_t j = 0; j < span; ++j) fast[first + j] = e;
+        }
+        std::memcpy(symbols + s, symbolList + s, count);
+        s += count;
+        code = (code + count) << 1;
+    }
+    maxCode[0] = valueOffset[0] = -1;
+    return true;
+}
+
 void JpegDecoder::buildAcValues(unsigned table) {
     constexpr unsigned kBits = kAcValueBits;
-    const JpegHuffEntry* full = huff[2 + table];
+    const JpegHuffTable& t = huff[2 + table];
     for (uint32_t i = 0; i < (1u << kBits); ++i) {
-        JpegHuffEntry e = full[i << (16 - kBits)];
+        JpegHuffEntry e = t.lookup(uint64_t(i) << (64 - kBits));
         unsigned run = e.symbol >> 4, size = e.symbol & 15;
         JpegAcValue& out = acValues[table][i];
         out = JpegAcValue{0, 0, 0};
-        // End of block, zero runs and codes whose magnitude does not fit stay on the
-        // long way.
+        if (e.length != 0 && e.symbol == 0) {
+            out = JpegAcValue{0, JpegAcValue::kEndOfBlock, e.length};
+            continue;
+        }
+        // Zero runs and codes whose magnitude does not fit stay on the long way.
         if (e.length == 0 || size == 0 || e.length + size > kBits) continue;
         unsigned bits = (i >> (kBits - e.length - size)) & ((1u << size) - 1);
         int negative = bits < (1u << (size - 1));
@@ -262,6 +270,8 @@ int JpegDecoder::readQuantTables() {
         if (n < 65) return jpegSyntaxError;
         std::memcpy(quant[precisionIndex], p + 1, 64);
         quantDefined |= 1u << precisionIndex;
+        const bool large = *std::max_element(p + 1, p + 65) > 128;
+        largeQuant = (largeQuant & ~(1u << precisionIndex)) | unsigned(large) << precisionIndex;
         p += 65;
         n -= 65;
     }

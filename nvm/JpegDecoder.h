@@ -16,18 +16,48 @@ enum JpegResult : int {
 using JpegAllocFn = void* (*)(size_t bytes);
 using JpegReleaseFn = void (*)(void* block);
 
-// One entry of a direct Huffman lookup: code length (0 = no such code) and symbol.
+// One entry of a Huffman lookup: code length (0 = no such code) and symbol.
 struct JpegHuffEntry {
     uint8_t length;
     uint8_t symbol;
 };
 
+// One Huffman table. Codes of up to kFastBits bits, which are nearly all the codes a
+// photograph uses, are found with one lookup by the next kFastBits bits of the stream;
+// longer ones by their place in the canonical order (T.81 F.2.2.3), a comparison per
+// length. A table this small costs little to build, which matters for small images.
+struct JpegHuffTable {
+    static constexpr int kFastBits = 9;
+    JpegHuffEntry fast[1 << kFastBits];  // length 0: a longer code, or none
+    int32_t maxCode[17];                 // largest code of each length, -1 for none
+    int32_t valueOffset[17];             // a code of length L is symbol code + valueOffset[L]
+    uint8_t symbols[256];
+
+    // From the 16 code counts of a DHT segment (codes of length 1 to 16) and the symbols
+    // in code order; false when the counts ask for more codes than a length has.
+    bool build(const uint8_t* counts, const uint8_t* symbolList);
+    // The code at the top of bits (16 or more valid bits there).
+    JpegHuffEntry lookup(uint64_t bits) const {
+        JpegHuffEntry e = fast[bits >> (64 - kFastBits)];
+        return e.length ? e : lookupLong(bits);
+    }
+    JpegHuffEntry lookupLong(uint64_t bits) const {
+        for (unsigned len = kFastBits + 1; len <= 16; ++len) {
+            int32_t code = int32_t(bits >> (64 - len));
+            if (code <= maxCode[len]) return {uint8_t(len), symbols[code + valueOffset[len]]};
+        }
+        return {0, 0};
+    }
+};
+
 // A short AC code together with its magnitude bits: the coefficient it gives, the
-// zero run before it and the bits both take (0 = not short enough, decode the long way).
+// zero run before it and the bits both take (0 = not short enough, decode the long way);
+// or a short end-of-block code.
 struct JpegAcValue {
     int16_t value;
-    uint8_t run;
+    uint8_t run;  // kEndOfBlock: the end-of-block code, no coefficient
     uint8_t length;
+    static constexpr uint8_t kEndOfBlock = 64;
 };
 
 struct JpegComponent {
@@ -99,6 +129,7 @@ struct JpegDecoder {
     unsigned restartInterval = 0;
     uint8_t quant[4][64] = {};  // file (zig-zag) order
     unsigned quantDefined = 0;  // bit per table
+    unsigned largeQuant = 0;    // bit per table holding a quantiser above 128
     unsigned huffDefined = 0;   // bit per lookup table (0 DC0, 1 DC1, 2 AC0, 3 AC1)
     uint8_t* rgb = nullptr;
 
@@ -115,11 +146,7 @@ struct JpegDecoder {
     uint64_t paddingBits = 0;  // 1-bits supplied past the end of the data
     int32_t block[64] = {};
 
-    JpegHuffEntry huff[4][65536];  // not zeroed up front: a DHT fills a whole table
-    // The same tables indexed by the top 9 bits, holding only codes of up to 9 bits
-    // (length 0 otherwise): most symbols are found in these few cache lines, the rest
-    // in the full table.
-    JpegHuffEntry huffFast[4][512];
+    JpegHuffTable huff[4];  // not zeroed up front: a DHT fills a whole table
     // Per AC table, indexed by the top kAcValueBits bits: most coefficients of a photograph
     // are decoded with this one lookup.
     static constexpr int kAcValueBits = 10;
@@ -154,6 +181,8 @@ private:
     int decodeScan();
     int decodeMcu(unsigned mx, unsigned my);
     int decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride);
+    template <bool kClampShort>
+    int decodeBlockAs(JpegComponent& c, uint8_t* out, unsigned stride);
     int checkRestart(unsigned n);
     void refill();
     bool paddingConsumed() const;

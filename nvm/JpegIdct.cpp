@@ -210,8 +210,10 @@ __attribute__((target("avx2"))) inline bool lanesWithin(const Lanes* v, int limi
 // block to the scalar passes (forged magnitudes, or only the top row set, which those
 // finish faster).
 __attribute__((target("avx2"))) bool idctAvx2(const int32_t* block, uint8_t* out, unsigned stride) {
+    // Straight into registers: a copy through the stack costs a stalled reload.
     Lanes rows[8];
-    std::memcpy(rows, block, sizeof rows);
+    for (int r = 0; r < 8; ++r)
+        rows[r] = Lanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 8 * r)));
     __m256i lower = _mm256_setzero_si256();
     for (int r = 1; r < 8; ++r) lower = _mm256_or_si256(lower, __m256i(rows[r]));
     if (_mm256_testz_si256(lower, lower) || !lanesWithin(rows, kRowLimit32)) return false;
@@ -247,15 +249,13 @@ __attribute__((target("avx2"))) bool idctAvx2(const int32_t* block, uint8_t* out
     return true;
 }
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
-
 #endif
 
 }  // namespace
 
 void jpegIdct8x8(const int32_t* block, uint8_t* out, unsigned stride) {
 #if VELMO_AVX2_PATH
-    if (kHaveAvx2 && idctAvx2(block, out, stride)) return;
+    if (jpegAvx2Enabled() && idctAvx2(block, out, stride)) return;
 #endif
     int32_t ws[64];
     if (rowPass(block, ws)) {

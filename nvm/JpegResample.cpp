@@ -41,32 +41,6 @@ void pairWords(const uint8_t* in, unsigned first, unsigned count, uint16_t* __re
     }
 }
 
-void doubleRow(const uint8_t* in, unsigned n, uint8_t* out, unsigned outCount) {
-    out[0] = edge0(in[0], in[1]);
-    out[1] = edge1(in[0], in[1], in[2]);
-    out[2] = edge2(in[0], in[1], in[2]);
-    // Output j <= 2n - 4 here, and a caller never asks for fewer than 2n - 1.
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr unsigned kChunk = 512;
-        uint16_t words[kChunk];
-        for (unsigned i = 1; i + 2 < n; i += kChunk) {
-            unsigned count = n - 2 - i < kChunk ? n - 2 - i : kChunk;
-            pairWords(in, i, count, words);
-            std::memcpy(out + 2 * i + 1, words, 2 * size_t(count));
-        }
-    } else {
-        for (unsigned i = 1; i + 2 < n; ++i) {
-            int a = in[i - 1], b = in[i], c = in[i + 1], d = in[i + 2];
-            out[2 * i + 1] = nearB(a, b, c, d);
-            out[2 * i + 2] = nearC(a, b, c, d);
-        }
-    }
-    unsigned last = 2 * n - 1;
-    out[last - 2] = edge2(in[n - 1], in[n - 2], in[n - 3]);
-    out[last - 1] = edge1(in[n - 1], in[n - 2], in[n - 3]);
-    if (last < outCount) out[last] = edge0(in[n - 1], in[n - 2]);
-}
-
 VELMO_SIMD_CLONES
 void mixRows2(const uint8_t* p, const uint8_t* q, int wp, int wq, unsigned width, uint8_t* o) {
     for (unsigned x = 0; x < width; ++x) o[x] = round128(wp * p[x] + wq * q[x]);
@@ -87,41 +61,68 @@ void mixRows4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_
 
 #if VELMO_AVX2_PATH
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
-
-// Two rows times their weights, summed exactly in 32 bits, for 16 samples.
-__attribute__((target("avx2"))) inline void weighPair(const uint8_t* p, const uint8_t* q,
-                                                      __m256i weights, __m256i* low,
-                                                      __m256i* high) {
-    __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
-    *low = _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights);
-    *high = _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights);
+// Every weighted sum of the filter, -9a + 111b + 29c - 3d and the others, is built as
+// two byte-pair products (each within 16 bits) added with saturation: a true sum above
+// 32767 saturates there, and then, like any sum from 32704 up, rounds and clamps to 255
+// exactly as round128 does; the smallest sum, -3060, is far from the other end.
+__attribute__((target("avx2"))) inline __m256i weighPairs(__m256i ab, __m256i cd, __m256i wab,
+                                                          __m256i wcd) {
+    __m256i sum = _mm256_adds_epi16(_mm256_maddubs_epi16(ab, wab), _mm256_maddubs_epi16(cd, wcd));
+    return _mm256_srai_epi16(_mm256_adds_epi16(sum, _mm256_set1_epi16(64)), 7);
 }
 
-// mixRows4 sixteen samples at a time; returns how many samples it wrote. The saturating
-// packs clamp as round128 does.
+__attribute__((target("avx2"))) inline __m256i byteWeights(int first, int second) {
+    return _mm256_set1_epi16(
+        short(uint16_t(uint8_t(int8_t(first)) | uint8_t(int8_t(second)) << 8)));
+}
+
+// 16 bytes from each of two places, interleaved: p[0] q[0] p[1] q[1] ...
+__attribute__((target("avx2"))) inline __m256i interleave16(const uint8_t* p, const uint8_t* q) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    return _mm256_set_m128i(_mm_unpackhi_epi8(a, b), _mm_unpacklo_epi8(a, b));
+}
+
+// The first count of doubleRow's inner pairs (outputs 2i + 1 and 2i + 2 for i from 1),
+// sixteen at a time; each pair reads in[i - 1] to in[i + 2]. Returns how many it wrote.
+__attribute__((target("avx2"))) unsigned pairsAvx2(const uint8_t* in, unsigned count,
+                                                   uint8_t* out) {
+    const __m256i nearB1 = byteWeights(-9, 111), nearB2 = byteWeights(29, -3);
+    const __m256i nearC1 = byteWeights(-3, 29), nearC2 = byteWeights(111, -9);
+    // Per 128-bit half: eight outputs near b, then eight near c, becoming pairs.
+    const __m256i pairs = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15,  //
+                                           0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    unsigned k = 0;
+    for (; k + 16 <= count; k += 16) {
+        const uint8_t* p = in + k;  // a = p[0], b = p[1], c = p[2], d = p[3] for i = k + 1
+        __m256i ab = interleave16(p, p + 1), cd = interleave16(p + 2, p + 3);
+        __m256i nb = weighPairs(ab, cd, nearB1, nearB2);
+        __m256i nc = weighPairs(ab, cd, nearC1, nearC2);
+        __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(nb, nc), pairs);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * size_t(k) + 3), bytes);
+    }
+    return k;
+}
+
+__attribute__((target("avx2"))) inline __m256i load32(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// mixRows4 32 samples at a time; returns how many samples it wrote.
 __attribute__((target("avx2"))) unsigned mixRows4Avx2(const uint8_t* a, const uint8_t* b,
                                                       const uint8_t* c, const uint8_t* d, int wa,
                                                       int wb, int wc, int wd, unsigned width,
                                                       uint8_t* o) {
-    const __m256i wab =
-        _mm256_set1_epi32(int(uint32_t(uint16_t(wa)) | uint32_t(uint16_t(wb)) << 16));
-    const __m256i wcd =
-        _mm256_set1_epi32(int(uint32_t(uint16_t(wc)) | uint32_t(uint16_t(wd)) << 16));
-    const __m256i half = _mm256_set1_epi32(64);
+    const __m256i wab = byteWeights(wa, wb), wcd = byteWeights(wc, wd);
     unsigned x = 0;
-    for (; x + 16 <= width; x += 16) {
-        __m256i abLow, abHigh, cdLow, cdHigh;
-        weighPair(a + x, b + x, wab, &abLow, &abHigh);
-        weighPair(c + x, d + x, wcd, &cdLow, &cdHigh);
-        __m256i low = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(abLow, cdLow), half), 7);
-        __m256i high =
-            _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(abHigh, cdHigh), half), 7);
+    for (; x + 32 <= width; x += 32) {
+        __m256i ra = load32(a + x), rb = load32(b + x), rc = load32(c + x), rd = load32(d + x);
         // Unpacking and packing both work per 128-bit half, so samples come back in order.
-        __m256i words = _mm256_packs_epi32(low, high);
-        __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm256_castsi256_si128(bytes));
+        __m256i low =
+            weighPairs(_mm256_unpacklo_epi8(ra, rb), _mm256_unpacklo_epi8(rc, rd), wab, wcd);
+        __m256i high =
+            weighPairs(_mm256_unpackhi_epi8(ra, rb), _mm256_unpackhi_epi8(rc, rd), wab, wcd);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x), _mm256_packus_epi16(low, high));
     }
     return x;
 }
@@ -132,10 +133,45 @@ void mixRows4Fast(const uint8_t* a, const uint8_t* b, const uint8_t* c, const ui
                   int wb, int wc, int wd, unsigned width, uint8_t* o) {
     unsigned done = 0;
 #if VELMO_AVX2_PATH
-    if (kHaveAvx2) done = mixRows4Avx2(a, b, c, d, wa, wb, wc, wd, width, o);
+    if (jpegAvx2Enabled()) done = mixRows4Avx2(a, b, c, d, wa, wb, wc, wd, width, o);
 #endif
     if (done < width)
         mixRows4(a + done, b + done, c + done, d + done, wa, wb, wc, wd, width - done, o + done);
+}
+
+unsigned pairsFast(const uint8_t* in, unsigned count, uint8_t* out) {
+#if VELMO_AVX2_PATH
+    if (jpegAvx2Enabled()) return pairsAvx2(in, count, out);
+#endif
+    (void)in, (void)count, (void)out;
+    return 0;
+}
+
+void doubleRow(const uint8_t* in, unsigned n, uint8_t* out, unsigned outCount) {
+    out[0] = edge0(in[0], in[1]);
+    out[1] = edge1(in[0], in[1], in[2]);
+    out[2] = edge2(in[0], in[1], in[2]);
+    // Output j <= 2n - 4 here, and a caller never asks for fewer than 2n - 1.
+    unsigned start = 1 + pairsFast(in, n - 3, out);
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr unsigned kChunk = 512;
+        uint16_t words[kChunk];
+        for (unsigned i = start; i + 2 < n; i += kChunk) {
+            unsigned count = n - 2 - i < kChunk ? n - 2 - i : kChunk;
+            pairWords(in, i, count, words);
+            std::memcpy(out + 2 * i + 1, words, 2 * size_t(count));
+        }
+    } else {
+        for (unsigned i = start; i + 2 < n; ++i) {
+            int a = in[i - 1], b = in[i], c = in[i + 1], d = in[i + 2];
+            out[2 * i + 1] = nearB(a, b, c, d);
+            out[2 * i + 2] = nearC(a, b, c, d);
+        }
+    }
+    unsigned last = 2 * n - 1;
+    out[last - 2] = edge2(in[n - 1], in[n - 2], in[n - 3]);
+    out[last - 1] = edge1(in[n - 1], in[n - 2], in[n - 3]);
+    if (last < outCount) out[last] = edge0(in[n - 1], in[n - 2]);
 }
 
 }  // namespace

@@ -21,9 +21,10 @@ inline int32_t clampCoef(int64_t v) {
 }
 
 // The s-bit magnitude category value of T.81 F.2.2.1: small codes are negative.
+// Written without a branch: the sign is as good as random.
 inline int extendSign(uint32_t bits, unsigned s) {
-    int negative = bits < (1u << (s - 1));
-    return int(bits) - (negative ? int((1u << s) - 1) : 0);
+    uint32_t negative = 0u - uint32_t(bits >> (s - 1) == 0);
+    return int(bits) - int(((1u << s) - 1) & negative);
 }
 
 }  // namespace
@@ -85,11 +86,19 @@ void JpegDecoder::refill() {
 
 bool JpegDecoder::paddingConsumed() const { return uint64_t(bitCount) < paddingBits; }
 
+// A short code's value is below 512 in magnitude (its bits fit kAcValueBits), so with
+// quantisers of at most 128, as photographs have, its coefficient stays inside
+// kJpegCoefLimit and needs no clamp.
 int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
-    const JpegHuffEntry* dcTab = huff[c.dcTable];
-    const JpegHuffEntry* acTab = huff[2 + c.acTable];
-    const JpegHuffEntry* dcFast = huffFast[c.dcTable];
-    const JpegHuffEntry* acFast = huffFast[2 + c.acTable];
+    static_assert((1 << (kAcValueBits - 1)) * 128 <= kJpegCoefLimit);
+    if ((largeQuant >> c.quantTable & 1) != 0) return decodeBlockAs<true>(c, out, stride);
+    return decodeBlockAs<false>(c, out, stride);
+}
+
+template <bool kClampShort>
+int JpegDecoder::decodeBlockAs(JpegComponent& c, uint8_t* out, unsigned stride) {
+    const JpegHuffTable& dcTab = huff[c.dcTable];
+    const JpegHuffTable& acTab = huff[2 + c.acTable];
     const JpegAcValue* acShort = acValues[c.acTable];
     const uint8_t* q = quant[c.quantTable];
     uint64_t buf = bitBuffer;
@@ -98,18 +107,22 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
         bitBuffer = buf;
         bitCount = count;
     };
-    auto ensure = [&] {
-        if (count < 32) {
+    // Refills are rare when only what the next step reads is asked for: 31 bits for a
+    // code with its magnitude bits, kAcValueBits for the short look-up, which decodes
+    // most coefficients. Their moment is past predicting, so fewer refills are fewer
+    // mispredicted branches.
+    auto ensure = [&](int bits) {
+        if (count < bits) {
             sync();
             refill();
             buf = bitBuffer;
             count = bitCount;
         }
     };
+    constexpr int kLongStep = 31;
 
-    ensure();
-    JpegHuffEntry e = dcFast[buf >> 55];
-    if (e.length == 0) e = dcTab[buf >> 48];
+    ensure(kLongStep);
+    JpegHuffEntry e = dcTab.lookup(buf);
     if (e.length == 0) return sync(), jpegSyntaxError;
     buf <<= e.length;
     count -= e.length;
@@ -129,25 +142,28 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
     c.dcPredictor = pred;
     int32_t dc = clampCoef(int64_t(pred) * q[0]);
 
-    // Natural positions written, so that only they need clearing afterwards.
-    uint8_t written[63];
-    unsigned writtenCount = 0;
+    unsigned acCount = 0;
     for (unsigned k = 1; k < 64;) {
-        ensure();
+        ensure(kAcValueBits);
         JpegAcValue f = acShort[buf >> (64 - kAcValueBits)];
         if (f.length) {
-            k += f.run;
-            if (k > 63) return sync(), jpegSyntaxError;
             buf <<= f.length;
             count -= f.length;
+            k += f.run;
+            if (k > 63) {
+                // The block's end is the one branch here no predictor guesses.
+                if (f.run == JpegAcValue::kEndOfBlock) break;
+                return sync(), jpegSyntaxError;
+            }
             unsigned pos = kZigZag[k];
-            block[pos] = clampCoef(int32_t(f.value) * q[k]);
-            written[writtenCount++] = uint8_t(pos);
+            const int32_t v = int32_t(f.value) * q[k];
+            block[pos] = kClampShort ? clampCoef(v) : v;
+            ++acCount;
             ++k;
             continue;
         }
-        e = acFast[buf >> 55];
-        if (e.length == 0) e = acTab[buf >> 48];
+        ensure(kLongStep);
+        e = acTab.lookup(buf);
         if (e.length == 0) return sync(), jpegSyntaxError;
         unsigned run = e.symbol >> 4, size = e.symbol & 15;
         if (size == 0) {
@@ -168,12 +184,12 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
         count -= e.length + size;
         unsigned pos = kZigZag[k];
         block[pos] = clampCoef(int64_t(v) * q[k]);
-        written[writtenCount++] = uint8_t(pos);
+        ++acCount;
         ++k;
     }
     sync();
 
-    if (writtenCount == 0) {
+    if (acCount == 0) {
         // What the transform gives for a lone DC term, without running it.
         int v = ((dc + 4) >> 3) + 128;
         uint8_t fill = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
@@ -182,7 +198,9 @@ int JpegDecoder::decodeBlock(JpegComponent& c, uint8_t* out, unsigned stride) {
     }
     block[0] = dc;
     jpegIdct8x8(block, out, stride);
-    for (unsigned i = 0; i < writtenCount; ++i) block[written[i]] = 0;
+    // A fixed clear of the whole block costs less than a loop over what was written,
+    // whose end no predictor guesses.
+    std::memset(block, 0, sizeof block);
     return jpegOk;
 }
 

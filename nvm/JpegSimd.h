@@ -15,3 +15,11 @@
 #else
 #define VELMO_AVX2_PATH 0
 #endif
+
+// Whether the hand-written AVX2 kernels (transform, enlargement, colour) run: set from
+// the processor when the program starts. Each kernel has a portable twin that gives the
+// same bytes; switching the kernels off runs the twins, which tests compare against them.
+bool jpegAvx2Enabled();
+// Off always works; on only where the processor has AVX2 and the path is built. Returns
+// whether the kernels now run. Not for use while another thread decodes.
+bool jpegEnableAvx2(bool on);

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -18,9 +16,9 @@
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
-};
+// Photograph buffers larger than this (a photograph of more than 40 megapixels) are let
+// go after the camera instead of being kept for the next.
+constexpr size_t kKeptPhotographBytes = size_t(512) << 20;
 
 bool needsColours(unsigned flags) { return flags & (RecolorProjectable | DumpProjectable); }
 
@@ -129,6 +127,17 @@ void finishCamera(velModel& model, NvmCamera& camera, const ReprojectCamera& vie
 
 unsigned storedSize(float size) { return size > 0 ? unsigned(std::lround(size)) : 0; }
 
+void finishBlend(const NvmData& nvm, velModel& model, ColourBlend& blend) {
+    const uint32_t coloured = blend.finish(model);
+    for (size_t k = 0; k < blend.cameras().size(); ++k) {
+        const NvmCamera& c = nvm.cameras[blend.cameras()[k]];
+        logLine(1, "Cam %d file %s exposure gain %.3f", int(c.index), c.fileName.c_str(),
+                double(blend.gains()[k]));
+    }
+    logLine(1, "Blended the colours of %u vertices from %zu photographs", coloured,
+            blend.cameras().size());
+}
+
 }  // namespace
 
 bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& params,
@@ -148,41 +157,50 @@ bool reprojectCamera(NvmData& nvm, velModel& model, const ReprojectionParams& pa
                      work);
         return true;
     }
-    // The photograph is needed. When its size is already known, it is decoded on a
-    // helper thread while this one draws the depth map; its log lines are kept and
-    // logged in the order of a single thread.
-    std::unique_ptr<uint8_t, FreeDeleter> pixels;
+    // The photograph is needed, decoded into the workspace's kept buffers. When its size
+    // is already known, it is decoded on a helper thread while this one draws the depth
+    // map and settles which vertices it hides (which use none of those buffers); its log
+    // lines are kept and logged in the order of a single thread.
+    const uint8_t* pixels = nullptr;
     TextureInfo info;
     unsigned triangles = 0;
     if (w && h) {
         LogCapture decodeLog;
         std::thread decode([&] {
             setThreadLogCapture(&decodeLog);
-            pixels.reset(nvm.loadImage(camera, info, false));
+            pixels = nvm.loadImage(camera, info, false, work.images);
             setThreadLogCapture(nullptr);
         });
         triangles = fillDepthMap(model, view, w, h, params, flags, work);
+        if (!(flags & NoMap)) settleVisibility(model, params, flags, work);
         decode.join();
         replayLog(decodeLog);
     } else {
-        pixels.reset(nvm.loadImage(camera, info, false));
+        pixels = nvm.loadImage(camera, info, false, work.images);
     }
     if (!pixels) return false;
     if (info.imageWidth != w || info.imageHeight != h)
         triangles =
             fillDepthMap(model, view, info.imageWidth, info.imageHeight, params, flags, work);
-    finishCamera(model, camera, view, {pixels.get(), info.imageWidth, info.imageHeight}, params,
-                 flags, depthFile, triangles, work);
+    finishCamera(model, camera, view, {pixels, info.imageWidth, info.imageHeight}, params, flags,
+                 depthFile, triangles, work);
+    if (work.images.heldBytes() > kKeptPhotographBytes) work.images.release();
     return true;
 }
 
 void reprojectAllCameras(NvmData& nvm, velModel& model, const ReprojectionParams& params,
                          unsigned flags, const char* depthFile, ReprojectWorkspace& work) {
+    const bool blend = params.blend && (flags & RecolorProjectable);
+    if (blend) work.blend.begin(model.vertexCount);
     const std::vector<unsigned> order = nvm.cameraOrder;
     for (unsigned i : order) {
         if (i >= nvm.cameras.size()) continue;
+        if (blend) work.blend.nextPhoto(i);
+        work.blending = blend;
         reprojectCamera(nvm, model, params, nvm.cameras[i], flags, depthFile, work);
+        work.blending = false;
     }
+    if (blend) finishBlend(nvm, model, work.blend);
     orderCameras(nvm, CameraOrdering::Seen, 0);
 }
 

@@ -1,12 +1,14 @@
 #include "nvm/Reproject.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 
 #include "engine/MessageLog.h"
 #include "model/Registration.h"
 #include "model/velModel.h"
+#include "nvm/OwnSurface.h"
 
 namespace {
 
@@ -30,13 +32,13 @@ struct CursorMatches {
     int best = -1;
 };
 
-bool wantsFace(const ScreenVertex (&p)[3], const Limits& l) {
-    if (l.zMax > 0 && p[0].z > l.zMax + l.tol && p[1].z > l.zMax + l.tol && p[2].z > l.zMax + l.tol)
-        return false;
-    return p[0].z > l.nearFace && p[1].z > l.nearFace && p[2].z > l.nearFace;
-}
+FaceRange faceRange(const Limits& l) { return {l.nearFace, l.zMax > 0 ? l.zMax + l.tol : 0.0f}; }
 
-unsigned buildDepthMap(const velModel& model, const Limits& l, ReprojectWorkspace& work) {
+// Draws the faces into the map: their pixel centres (for visibility), or with the
+// generous fill of the depth image.
+unsigned buildDepthMap(const velModel& model, const Limits& l, ReprojectWorkspace& work,
+                       bool generous) {
+    const FaceRange range = faceRange(l);
     unsigned drawn = 0;
     for (uint32_t f = 0; f < model.faceCount; ++f) {
         const FaceRecord& face = model.faces[f];
@@ -45,8 +47,9 @@ unsigned buildDepthMap(const velModel& model, const Limits& l, ReprojectWorkspac
             continue;
         const ScreenVertex p[3] = {work.projected[face.a], work.projected[face.b],
                                    work.projected[face.c]};
-        if (!wantsFace(p, l)) continue;
-        work.map.rasterise(p[0], p[1], p[2]);
+        if (!range.admits(p[0], p[1], p[2])) continue;
+        if (generous) work.map.rasterise(p[0], p[1], p[2]);
+        else work.map.cover(p[0], p[1], p[2]);
         ++drawn;
     }
     return drawn;
@@ -73,7 +76,9 @@ struct Pass {
     unsigned flags;
     bool useMap;
     const DepthMap& map;
+    const OwnSurfaceWork& own;  // the second look at the candidates
     float scale;
+    ColourBlend* blend;  // null: recolour directly
     CursorMatches& matches;
     int seen = 0;
 };
@@ -97,16 +102,34 @@ void cursorTest(Pass& p, uint32_t i, double x, double y, float z) {
     }
 }
 
-void projectable(Pass& p, uint32_t i, unsigned x, unsigned y, float z, float dot) {
+// Blend weight of the pixel's colour for vertex v (nvm/ColourBlend.h).
+float sampleWeight(const Pass& p, const VertexRecord& v, unsigned x, unsigned y, float z) {
+    const float* c = p.camera.centre;
+    const float d[3] = {c[0] - v.x, c[1] - v.y, c[2] - v.z};
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const float normal = std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz);
+    const float cosine =
+        normal > 0 && length > 0
+            ? std::fabs(v.nx * d[0] + v.ny * d[1] + v.nz * d[2]) / (normal * length)
+            : 1.0f;
+    return blendWeight(cosine, p.camera.focal, z, x, y, p.image.width, p.image.height);
+}
+
+void projectable(Pass& p, uint32_t i, unsigned x, unsigned y, const ScreenVertex& s, float dot) {
     ++p.seen;
     VertexRecord& v = p.model.vertices[i];
     const uint8_t* px = p.image.rgba ? p.image.rgba + (size_t(y) * p.image.width + x) * 4 : nullptr;
     if ((p.flags & DumpProjectable) && px)
         logLine(0, "%d %d %d %d %d %d %.3f %.3f", int(i), int(p.camera.index), px[0], px[1], px[2],
-                (2 * px[0] + 3 * px[1] + px[2]) / 6, double(z * p.scale), double(dot));
+                (2 * px[0] + 3 * px[1] + px[2]) / 6, double(s.z * p.scale), double(dot));
     if (p.flags & UndeleteColorable) p.model.vertexFlags[i] &= uint8_t(~kVertexDeleted);
     if (p.flags & MarkProjectable) p.model.vertexFlags[i] |= kVertexSelected;
-    if ((p.flags & RecolorProjectable) && px) {
+    if (!(p.flags & RecolorProjectable) || !px) return;
+    if (p.blend) {
+        uint8_t colour[3];
+        colourAt(p.image.rgba, p.image.width, p.image.height, s.u, s.v, colour);
+        p.blend->add(i, sampleWeight(p, v, x, y, s.z), colour);
+    } else {
         v.r = px[0];
         v.g = px[1];
         v.b = px[2];
@@ -122,20 +145,54 @@ void unprojectable(Pass& p, uint32_t i, uint8_t grey) {
     }
 }
 
+// The vertex's pixel; false outside the map. With the map, the second look found it.
+bool pixelOf(const Pass& p, uint32_t i, const ScreenVertex& s, unsigned& x, unsigned& y) {
+    if (!p.useMap) return p.map.pixelOf(s, x, y);
+    const uint32_t pixel = p.own.sight[i].pixel;
+    if (pixel == kNoPixel) return false;
+    x = pixel % p.map.width();
+    y = pixel / p.map.width();
+    return true;
+}
+
+// Whether the depth map shows other surface, nearer by more than the tolerance, at the
+// vertex's pixel (see nvm/OwnSurface.h): a candidate of the second look that it did not
+// find seen.
+bool hidden(const Pass& p, uint32_t i, float z) {
+    return p.useMap && p.own.sight[i].slot >= 0 && !seenAgain(p.own, i, z, p.limits.tol);
+}
+
 void classify(Pass& p, uint32_t i, const ScreenVertex& s) {
     if (!(s.z > p.limits.zMin)) return unprojectable(p, i, kGreyTooClose);
-    const double x = std::round(double(s.u)), y = std::round(double(s.v));
-    if (!(x >= 0 && x < p.map.width() && y >= 0 && y < p.map.height()))
-        return unprojectable(p, i, kGreyOutside);
-    const unsigned xi = unsigned(x), yi = unsigned(y);
-    const float surface = p.useMap ? p.map.at(xi, yi) : kEmptyDepth;
-    if (s.z > p.limits.tol + surface || (p.limits.zMax > 0 && s.z > p.limits.zMax))
+    unsigned x, y;
+    if (!pixelOf(p, i, s, x, y)) return unprojectable(p, i, kGreyOutside);
+    if (hidden(p, i, s.z) || (p.limits.zMax > 0 && s.z > p.limits.zMax))
         return unprojectable(p, i, kGreyHidden);
     if (p.flags & ThrowCursor) cursorTest(p, i, x, y, s.z);
     const VertexRecord& v = p.model.vertices[i];
     const float dot = p.viewDir[0] * v.nx + p.viewDir[1] * v.ny + p.viewDir[2] * v.nz;
     if (dot < p.limits.minDot || dot > p.limits.maxDot) return unprojectable(p, i, kGreyFacingAway);
-    projectable(p, i, xi, yi, s.z, dot);
+    projectable(p, i, x, y, s, dot);
+}
+
+// The depth image is the map drawn with the generous fill (nvm/DepthMap.h).
+void saveDepths(const velModel& model, const Limits& l, bool useMap, const char* path,
+                ReprojectWorkspace& work) {
+    if (useMap) {
+        work.map.reset(work.map.width(), work.map.height());
+        work.settled = false;
+        buildDepthMap(model, l, work, true);
+    }
+    saveDepthImage(work.map, l.zMax, path, work.depthImage);
+}
+
+void summarise(const ReprojectCamera& camera, int seen, std::string& out) {
+    char line[kLogSlotBytes];
+    std::snprintf(line, sizeof line, "Cam %d file %s sees %d features", int(camera.index),
+                  camera.fileName.c_str(), seen);
+    logLine(0, "%s", line);
+    out += line;
+    out += "\r\n";
 }
 
 void finishCursor(velModel& model, const ReprojectCamera& camera, CursorMatches& m,
@@ -196,8 +253,17 @@ unsigned fillDepthMap(const velModel& model, const ReprojectCamera& camera, unsi
                       ReprojectWorkspace& work) {
     const bool useMap = !(flags & NoMap);
     work.map.reset(width, height);
+    work.settled = false;
     projectVertices(model, camera, work.map, !useMap && (flags & SelectionOnly), work.projected);
-    return useMap ? buildDepthMap(model, limitsFor(model, params), work) : 0;
+    return useMap ? buildDepthMap(model, limitsFor(model, params), work, false) : 0;
+}
+
+void settleVisibility(const velModel& model, const ReprojectionParams& params, unsigned flags,
+                      ReprojectWorkspace& work) {
+    const Limits limits = limitsFor(model, params);
+    lookAgain(model, work.map, work.projected, faceRange(limits), limits.tol, flags & SelectionOnly,
+              work.own);
+    work.settled = true;
 }
 
 ReprojectOutcome classifyVertices(velModel& model, const ReprojectCamera& camera,
@@ -209,19 +275,28 @@ ReprojectOutcome classifyVertices(velModel& model, const ReprojectCamera& camera
     const float length = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
     if (length > 0)
         for (float& c : dir) c /= length;
+    const bool useMap = !(flags & NoMap);
+    if (useMap && !work.settled) settleVisibility(model, params, flags, work);
     CursorMatches matches;
-    Pass pass{
-        model,  camera, image, limits, dir, flags, !(flags & NoMap), work.map, modelScale(model),
-        matches};
+    Pass pass{model,
+              camera,
+              image,
+              limits,
+              dir,
+              flags,
+              useMap,
+              work.map,
+              work.own,
+              modelScale(model),
+              work.blending ? &work.blend : nullptr,
+              matches};
     for (uint32_t i = 0; i < model.vertexCount; ++i) {
         if ((flags & SelectionOnly) && !(model.vertexFlags[i] & kVertexSelected)) continue;
         classify(pass, i, work.projected[i]);
     }
     out.seenCount = pass.seen;
-    if (flags & Summary)
-        logLine(0, "Cam %d file %s sees %d features", int(camera.index), camera.fileName.c_str(),
-                pass.seen);
-    if (depthFile && *depthFile) saveDepthImage(work.map, limits.zMax, depthFile, work.depthImage);
+    if (flags & Summary) summarise(camera, pass.seen, work.summary);
+    if (depthFile && *depthFile) saveDepths(model, limits, useMap, depthFile, work);
     if ((flags & ThrowCursor) && matches.best >= 0) finishCursor(model, camera, matches, out);
     if (flags & (RecolorProjectable | GrayUnprojectable)) model.flags |= HasColors;
     return out;

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "engine/ReprojectionParams.h"
+#include "nvm/ColourBlend.h"
 #include "nvm/DepthMap.h"
+#include "nvm/ImageLoad.h"
+#include "nvm/OwnSurface.h"
 
 class velModel;
 
@@ -66,7 +69,19 @@ struct ReprojectOutcome {
 struct ReprojectWorkspace {
     DepthMap map;
     std::vector<ScreenVertex> projected;
+    OwnSurfaceWork own;    // see nvm/OwnSurface.h
+    bool settled = false;  // own holds the second look at the map
     std::vector<uint8_t> depthImage;
+    // The `summary` lines of the re-projections since the caller last emptied it, each
+    // ending in "\r\n" (they are also logged).
+    std::string summary;
+    // While set, recolor-projectable hands its samples to `blend` (nvm/ColourBlend.h)
+    // instead of recolouring.
+    bool blending = false;
+    ColourBlend blend;
+    // The photograph's file bytes, decoder planes and texels, kept for the next camera:
+    // fresh memory costs more than the decoding (ImageLoad.h). One thread at a time.
+    ImageWorkspace images;
 };
 
 // Model scale s: the length of the first column of the model's affineMatrix.
@@ -82,6 +97,12 @@ ScreenVertex projectPoint(const ReprojectCamera& camera, float width, float heig
 // Returns the number of triangles drawn.
 unsigned fillDepthMap(const velModel& model, const ReprojectCamera& camera, unsigned width,
                       unsigned height, const ReprojectionParams& params, unsigned flags,
+                      ReprojectWorkspace& work);
+
+// The second look at the vertices that the map's depth alone would hide (see
+// nvm/OwnSurface.h), on a filled map. classifyVertices takes it when it has not been
+// taken for the map; a caller may take it earlier, while the photograph is decoded.
+void settleVisibility(const velModel& model, const ReprojectionParams& params, unsigned flags,
                       ReprojectWorkspace& work);
 
 // Steps 5 to 9 on a filled map.

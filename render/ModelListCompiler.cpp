@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kPlanePatchPoints = 1000;
+// Elements of one part of a large model's list (see compileParts).
+constexpr uint32_t kPartElements = 1u << 18;
 
 bool isSelected(const velModel& model, uint32_t vertex) {
     return (model.vertexFlags[vertex] & kVertexSelected) != 0;
@@ -20,10 +22,6 @@ bool isSelected(const velModel& model, uint32_t vertex) {
 bool isDeleted(const velModel& model, uint32_t vertex) {
     return (model.vertexFlags[vertex] & kVertexDeleted) != 0;
 }
-
-// Vertices that neither the file nor a command coloured are drawn in a light grey, so
-// that a plain scan shows on the black background; the records themselves stay as read.
-constexpr uint8_t kUncolouredGrey = 200;
 
 void emitColour(const velModel& model, uint32_t vertex) {
     if (isSelected(model, vertex)) {
@@ -36,13 +34,12 @@ void emitColour(const velModel& model, uint32_t vertex) {
     }
 }
 
-void compilePoints(const velModel& model, DecimationFilter& filter) {
+// The elements [from, to) in one primitive.
+void compilePoints(const velModel& model, DecimationFilter& filter, uint32_t from, uint32_t to) {
     // Points carry normals only when the file gave them: only those can be shaded.
     const bool normals = (model.flags & HasNormals) != 0;
-    ProgressMeter meter(kStepDisplay, model.vertexCount);
     glBegin(GL_POINTS);
-    for (uint32_t i = 0; i < model.vertexCount; ++i) {
-        if (meter.due(i)) meter.report(i + 1);
+    for (uint32_t i = from; i < to; ++i) {
         if (!filter.keep() || isDeleted(model, i)) continue;
         emitColour(model, i);
         const VertexRecord& v = model.vertices[i];
@@ -52,6 +49,13 @@ void compilePoints(const velModel& model, DecimationFilter& filter) {
     glEnd();
 }
 
+// The decimation draws the points would have made: the plane patch takes its positions
+// from the generator after them.
+void skipPoints(const velModel& model, DecimationFilter& filter) {
+    if (filter.rate() == 0 || model.planeValid == 0) return;
+    for (uint32_t i = 0; i < model.vertexCount; ++i) filter.keep();
+}
+
 bool faceDrawable(const velModel& model, const FaceRecord& f) {
     const uint32_t n = model.vertexCount;
     // A face naming a vertex beyond the array is skipped rather than read out of bounds.
@@ -59,13 +63,11 @@ bool faceDrawable(const velModel& model, const FaceRecord& f) {
     return !isDeleted(model, f.a) && !isDeleted(model, f.b) && !isDeleted(model, f.c);
 }
 
-void compileFaces(const velModel& model, DecimationFilter& filter) {
+void compileFaces(const velModel& model, DecimationFilter& filter, uint32_t from, uint32_t to) {
     if ((model.flags & ShowEdges) != 0) glLineWidth(2.0f);
-    ProgressMeter meter(kStepDisplay, model.faceCount);
     std::vector<uint32_t> legsOfAKind;
     glBegin(GL_TRIANGLES);
-    for (uint32_t i = 0; i < model.faceCount; ++i) {
-        if (meter.due(i)) meter.report(i + 1);
+    for (uint32_t i = from; i < to; ++i) {
         const FaceRecord& f = model.faces[i];
         if (!filter.keep() || !faceDrawable(model, f)) continue;
         const LegDraw leg = legDraw(model, i);
@@ -115,39 +117,96 @@ bool geometryPresent(const velModel& model) {
     return model.vertices != nullptr && model.vertexFlags != nullptr;
 }
 
+// What the list draws of the model's geometry: points, faces or nothing.
+enum class Geometry { None, Points, Faces };
+
+Geometry geometryOf(const velModel& model) {
+    if (!geometryPresent(model)) return Geometry::None;
+    if ((model.flags & ShowPoints) != 0) return Geometry::Points;
+    if ((model.flags & (ShowFaces | ShowEdges)) != 0 && model.faces != nullptr)
+        return Geometry::Faces;
+    return Geometry::None;
+}
+
+void compileRange(const velModel& model, Geometry geometry, DecimationFilter& filter, uint32_t from,
+                  uint32_t to) {
+    if (geometry == Geometry::Points) compilePoints(model, filter, from, to);
+    else if (geometry == Geometry::Faces) compileFaces(model, filter, from, to);
+}
+
+// Compiles the elements into parts of kPartElements, each a list of its own, and
+// reports progress between them, when no list is open: whatever the report lets run (a
+// repaint, a picture of a load) may then use GL without its commands landing in a list.
+// False when no list names are to be had (the caller then compiles in one piece).
+bool compileParts(const velModel& model, DisplayListHandle& handle, Geometry geometry,
+                  DecimationFilter& filter, uint32_t elements) {
+    const uint32_t parts = (elements + kPartElements - 1) / kPartElements;
+    const unsigned first = glGenLists(static_cast<GLsizei>(parts));
+    if (first == 0) return false;
+    handle.firstPart = first;
+    handle.parts = parts;
+    ProgressMeter meter(kStepDisplay, elements);
+    for (uint32_t p = 0; p < parts; ++p) {
+        const uint32_t from = p * kPartElements;
+        const uint32_t to = elements - from > kPartElements ? from + kPartElements : elements;
+        glNewList(first + p, GL_COMPILE);
+        compileRange(model, geometry, filter, from, to);
+        glEndList();
+        meter.report(to);
+    }
+    return true;
+}
+
 }  // namespace
 
-void compileModelList(velModel& model) {
+void compileModelList(velModel& model, ListPoints points) {
     if (model.displayList == nullptr) {
         model.displayList = new DisplayListHandle;
         model.displayList->name = glGenLists(1);
     }
     if ((model.flags & Loaded) == 0) return;
-    compileModelListAt(model, *model.displayList, model.decimationRate);
+    compileModelListAt(model, *model.displayList, model.decimationRate, points);
 }
 
-void compileModelListAt(const velModel& model, DisplayListHandle& handle, uint32_t rate) {
-    glNewList(handle.name, GL_COMPILE);
-    handle.flags |= 1u;
-    glColor3ub(255, 0, 0);
-
+void compileModelListAt(const velModel& model, DisplayListHandle& handle, uint32_t rate,
+                        ListPoints points) {
+    releaseListParts(handle);
     DecimationFilter filter(rate, model.decimationSeed);
     logLine(3, "Decimation: decThreshold = %d, decMask = %d, decRate = %d", filter.threshold(),
             65535, static_cast<int>(filter.rate()));
-    if (geometryPresent(model)) {
-        if ((model.flags & ShowPoints) != 0) {
-            compilePoints(model, filter);
-        } else if ((model.flags & (ShowFaces | ShowEdges)) != 0 && model.faces != nullptr) {
-            compileFaces(model, filter);
-        }
+    Geometry geometry = geometryOf(model);
+    if (geometry == Geometry::Points && points == ListPoints::Splatted) {
+        skipPoints(model, filter);
+        geometry = Geometry::None;
+    }
+    const uint32_t elements = geometry == Geometry::Points  ? model.vertexCount
+                              : geometry == Geometry::Faces ? model.faceCount
+                                                            : 0;
+    const bool inParts =
+        elements > kPartElements && compileParts(model, handle, geometry, filter, elements);
+
+    glNewList(handle.name, GL_COMPILE);
+    handle.flags |= 1u;
+    glColor3ub(255, 0, 0);
+    if (inParts) {
+        for (unsigned p = 0; p < handle.parts; ++p) glCallList(handle.firstPart + p);
+    } else {
+        compileRange(model, geometry, filter, 0, elements);
     }
     if (model.planeValid != 0 && model.planeBasis) compilePlane(model, filter.random());
     glEndList();
 }
 
+void releaseListParts(DisplayListHandle& handle) {
+    if (handle.parts != 0) glDeleteLists(handle.firstPart, static_cast<GLsizei>(handle.parts));
+    handle.firstPart = 0;
+    handle.parts = 0;
+}
+
 void releaseModelList(velModel& model) {
     DisplayListHandle* handle = model.displayList;
     if (handle == nullptr) return;
+    releaseListParts(*handle);
     // The name was reserved by glGenLists even if nothing was compiled into it yet.
     if (handle->name != 0) glDeleteLists(handle->name, 1);
     delete handle;

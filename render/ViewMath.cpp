@@ -97,6 +97,31 @@ VolumeExtents orthoVolume(float zoom, float clip, float offset, float aspect) {
     return v;
 }
 
+// In single precision, term by term as the GL's own matrix code forms them.
+Mat4 projectionMatrix(const VolumeExtents& e) {
+    const float l = -e.halfWidth, r = e.halfWidth, b = -e.halfHeight, t = e.halfHeight;
+    const float n = e.nearPlane, f = e.farPlane;
+    Mat4 p{};
+    if (e.perspective) {
+        p.m[0] = (2.0f * n) / (r - l);
+        p.m[5] = (2.0f * n) / (t - b);
+        p.m[8] = (r + l) / (r - l);
+        p.m[9] = (t + b) / (t - b);
+        p.m[10] = -(f + n) / (f - n);
+        p.m[11] = -1.0f;
+        p.m[14] = -(2.0f * f * n) / (f - n);
+    } else {
+        p.m[0] = 2.0f / (r - l);
+        p.m[5] = 2.0f / (t - b);
+        p.m[10] = -2.0f / (f - n);
+        p.m[12] = -(r + l) / (r - l);
+        p.m[13] = -(t + b) / (t - b);
+        p.m[14] = -(f + n) / (f - n);
+        p.m[15] = 1.0f;
+    }
+    return p;
+}
+
 float scaleBarLength(float zoom) {
     // A mirrored view (negative zoom) still has a scale; zero or infinity have none and
     // would never leave the loops below.

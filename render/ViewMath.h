@@ -30,6 +30,8 @@ struct VolumeExtents {
 // `aspect` is height / width of the whole drawable.
 VolumeExtents caverVolume(float fovDegrees, float aspect);
 VolumeExtents orthoVolume(float zoom, float clip, float offset, float aspect);
+// The projection matrix glFrustum (perspective) or glOrtho makes of the extents.
+Mat4 projectionMatrix(const VolumeExtents& e);
 
 // Length in normalised device units of the scale bar: the screen length of the power of
 // ten of world units that lands in [0.05, 1]. Returns 0 when `zoom` leaves no sensible

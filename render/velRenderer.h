@@ -51,6 +51,14 @@ struct LightState {
     bool chosen = false;
 };
 
+// Eye-dome lighting (render/EyeDome.h). Until `view set eye-dome on|off` chooses for
+// every model, point clouds with neither colours nor normals are shaded and the rest
+// are not.
+struct EyeDomeState {
+    bool chosen = false;
+    bool on = false;
+};
+
 // NvmOverlayFlags: what the overlay of the active NVM camera shows.
 enum NvmOverlayFlags : unsigned {
     NvmOverlayPlanarPoints = 0x08,
@@ -132,6 +140,7 @@ public:
     unsigned width = 640, height = 480;
     unsigned nvmOverlayFlags = kNvmOverlayDefault;
     LightState light;
+    EyeDomeState eyeDome;
     NvmCamera* textureCamera = nullptr;
     // The cross-section plane's colour; kept here (not only in the GL renderer) because
     // `camera xplane` changes it whatever renderer is in use.

@@ -1,16 +1,21 @@
 #include "render/velRenderer_AncientGL.h"
 
+#include <chrono>
+#include <string>
+
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
 #include "model/velModel.h"
 #include "nvm/NvmData.h"
 #include "render/CameraTexture.h"
+#include "render/EyeDome.h"
 #include "render/GlHeaders.h"
 #include "render/ModelListCompiler.h"
 #include "render/NvmGeometry.h"
 #include "render/NvmOverlay.h"
 #include "render/SceneOverlays.h"
 #include "render/ScreenCapture.h"
+#include "render/SplatComposite.h"
 
 namespace {
 
@@ -25,6 +30,18 @@ constexpr Quadrant kQuadrants[] = {
 
 SceneCamera sceneCamera(const velRenderer& r) { return {r.x, r.y, r.z, r.yaw, r.pitch}; }
 
+// Mesa's renderers that run on the processor.
+bool softwareGl(const char* device) {
+    if (device == nullptr) return true;
+    const std::string name = device;
+    return name.find("llvmpipe") != std::string::npos ||
+           name.find("softpipe") != std::string::npos ||
+           name.find("Software Rasterizer") != std::string::npos;
+}
+
+// The light that reaches lit models from everywhere.
+constexpr float kSceneAmbient = 0.25f;
+
 }  // namespace
 
 bool velRenderer_AncientGL::initGL() {
@@ -35,8 +52,11 @@ bool velRenderer_AncientGL::initGL() {
         logError("OpenGL initialization failed: no current context");
         return false;
     }
-    logLine(2, "OpenGL %s on %s", reinterpret_cast<const char*>(version),
-            reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    const char* device = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    logLine(2, "OpenGL %s on %s", reinterpret_cast<const char*>(version), device);
+    // A graphics card draws the lists' points faster than any processor could.
+    splatPoints = softwareGl(device);
+    logLine(2, "Point clouds drawn by %s", splatPoints ? "the processor" : "the GL");
     GLuint texture = 0;
     glGenTextures(1, &texture);
     cameraTexture = texture;
@@ -66,47 +86,89 @@ void velRenderer_AncientGL::recompile(velModel* model) {
         staleFull_.insert(model);
         return;
     }
-    compileModelList(*model);
+    compileModelList(*model, listPoints(*model));
+}
+
+bool velRenderer_AncientGL::splatted(const velModel& model) const {
+    return splatPoints && (model.flags & (Loaded | ShowPoints)) == (Loaded | ShowPoints) &&
+           model.vertices != nullptr && model.vertexFlags != nullptr;
+}
+
+ListPoints velRenderer_AncientGL::listPoints(const velModel& model) const {
+    return splatted(model) ? ListPoints::Splatted : ListPoints::Drawn;
+}
+
+// Lists made for the other setting hold points they should not, or lack them.
+void velRenderer_AncientGL::followSplatSetting(
+    const std::vector<std::unique_ptr<velModel>>& models) {
+    if (splatPoints == listsSplat_) return;
+    listsSplat_ = splatPoints;
+    for (const auto& model : models) {
+        if (!model) continue;
+        dropCoarseList(model.get());
+        if (model->displayList != nullptr && (model->displayList->flags & 1u) != 0)
+            staleFull_.insert(model.get());
+    }
 }
 
 void velRenderer_AncientGL::dropCoarseList(const velModel* model) {
     const auto it = coarse_.find(model);
     if (it == coarse_.end()) return;
-    for (const auto& [rate, name] : it->second) glDeleteLists(name, 1);
+    for (auto& [rate, handle] : it->second) {
+        releaseListParts(handle);
+        glDeleteLists(handle.name, 1);
+    }
     coarse_.erase(it);
 }
 
 unsigned velRenderer_AncientGL::coarseList(const velModel& model, uint32_t rate) {
     // Kept per level: each level holds at most half the elements of the one before, so
     // all of them together cost no more than the model's own list.
-    unsigned& name = coarse_[&model][rate];
-    if (name == 0) {
-        name = glGenLists(1);
-        DisplayListHandle handle;
-        handle.name = name;
-        compileModelListAt(model, handle, rate);
+    DisplayListHandle& handle = coarse_[&model][rate];
+    if (handle.name == 0) {
+        handle.name = glGenLists(1);
+        compileModelListAt(model, handle, rate, listPoints(model));
         ++listsCompiledInFrame;
     }
-    return name;
+    return handle.name;
 }
 
 void velRenderer_AncientGL::prepareCoarseLists(const std::vector<std::unique_ptr<velModel>>& models,
                                                uint32_t rate) {
     if (!glReady_) return;
     for (const auto& model : models) {
-        if (model && (model->flags & Loaded) != 0 && rate > model->decimationRate)
+        if (model && (model->flags & Loaded) != 0 && rate > model->decimationRate) {
             coarseList(*model, rate);
+            if (splatted(*model)) keepMask(*model, rate);
+        }
     }
 }
 
 unsigned velRenderer_AncientGL::listFor(velModel& model) {
+    if (preview_ != nullptr) return previewList(model);
     if (autoRate > model.decimationRate && (model.flags & Loaded) != 0)
         return coarseList(model, autoRate);
     if (staleFull_.erase(&model) != 0) {
-        compileModelList(model);
+        compileModelList(model, listPoints(model));
         ++listsCompiledInFrame;
     }
     return model.displayList->name;
+}
+
+uint32_t velRenderer_AncientGL::drawnRate(const velModel& model) const {
+    const bool coarse = autoRate > model.decimationRate && (model.flags & Loaded) != 0;
+    return coarse ? autoRate : model.decimationRate;
+}
+
+const uint64_t* velRenderer_AncientGL::keepMask(const velModel& model, uint32_t rate) {
+    if (rate <= 1) return nullptr;
+    KeepMask& mask = keepMasks_[&model][rate];
+    if (mask.bits.empty() || mask.count != model.vertexCount || mask.seed != model.decimationSeed) {
+        mask = {model.vertexCount, model.decimationSeed,
+                decimationMask(model.vertexCount, rate, model.decimationSeed)};
+        ++listsCompiledInFrame;
+    }
+    return mask.bits.data();
 }
 
 void velRenderer_AncientGL::modelChanged(velModel* model) { recompile(model); }
@@ -116,6 +178,7 @@ void velRenderer_AncientGL::planeChanged(velModel* model) { recompile(model); }
 void velRenderer_AncientGL::releaseModel(velModel* model) {
     if (model == nullptr) return;
     staleFull_.erase(model);
+    keepMasks_.erase(model);
     const bool contextReady = glReady_ && prepareContext();
     walls_.release(model, contextReady);
     if (!contextReady) {
@@ -204,10 +267,10 @@ void velRenderer_AncientGL::render(Engine& engine) { drawFrame(engine.models); }
 
 void velRenderer_AncientGL::compileMissedLists(
     const std::vector<std::unique_ptr<velModel>>& models) {
-    if (!missedChange_) return;
+    if (!missedChange_ || preview_ != nullptr) return;
     missedChange_ = false;
     for (const auto& model : models) {
-        if (model && (model->flags & Loaded) != 0) compileModelList(*model);
+        if (model && (model->flags & Loaded) != 0) compileModelList(*model, listPoints(*model));
     }
 }
 
@@ -215,7 +278,7 @@ void velRenderer_AncientGL::compileMissedLists(
 // and overlays are made now.
 void velRenderer_AncientGL::compileMissedOverlays(
     const std::vector<std::unique_ptr<velModel>>& models) {
-    if (!missedCameraChange_) return;
+    if (!missedCameraChange_ || preview_ != nullptr) return;
     missedCameraChange_ = false;
     for (const auto& model : models) {
         if (model && model->nvm && model->nvm->activeCameraPtr != nullptr) {
@@ -226,6 +289,8 @@ void velRenderer_AncientGL::compileMissedOverlays(
 
 void velRenderer_AncientGL::drawFrame(const std::vector<std::unique_ptr<velModel>>& models) {
     listsCompiledInFrame = 0;
+    followSplatSetting(models);
+    eyeDomeMsInFrame = 0.0;
     compileMissedLists(models);
     compileMissedOverlays(models);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -254,12 +319,15 @@ void velRenderer_AncientGL::drawFrame(const std::vector<std::unique_ptr<velModel
     glFlush();
 }
 
-void velRenderer_AncientGL::loadProjection(int kind) {
+VolumeExtents velRenderer_AncientGL::volumeOf(int kind) const {
     const ViewParams& v = views[kind];
     const float drawableAspect = static_cast<float>(height) / static_cast<float>(width);
-    const VolumeExtents e = kind == ViewCaver
-                                ? caverVolume(v.fov, drawableAspect)
-                                : orthoVolume(v.zoom, v.clip, v.offset, drawableAspect);
+    return kind == ViewCaver ? caverVolume(v.fov, drawableAspect)
+                             : orthoVolume(v.zoom, v.clip, v.offset, drawableAspect);
+}
+
+VolumeExtents velRenderer_AncientGL::loadProjection(int kind) {
+    const VolumeExtents e = volumeOf(kind);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (e.perspective) {
@@ -267,6 +335,7 @@ void velRenderer_AncientGL::loadProjection(int kind) {
     } else {
         glOrtho(-e.halfWidth, e.halfWidth, -e.halfHeight, e.halfHeight, e.nearPlane, e.farPlane);
     }
+    return e;
 }
 
 void velRenderer_AncientGL::setFog(int kind) {
@@ -283,31 +352,65 @@ void velRenderer_AncientGL::setFog(int kind) {
     glEnable(GL_FOG);
 }
 
+velRenderer_AncientGL::Lamp velRenderer_AncientGL::lamp() const {
+    Lamp l{{light.lx, light.ly, light.lz, 1.0f}, light.constant, light.linear, light.quadratic};
+    if ((light.flags & 2) != 0) {
+        followLightPosition(sceneCamera(*this), light.raise, light.lightOffset, l.position);
+    } else if ((light.flags & 4) == 0) {
+        // Neither following nor dropped: a lamp at the camera, as a caver carries one.
+        l.position[0] = x;
+        l.position[1] = y;
+        l.position[2] = z;
+    }
+    // Three zero factors would divide by zero; they mean "no fading with distance".
+    if (l.constant == 0.0f && l.linear == 0.0f && l.quadratic == 0.0f) l.constant = 1.0f;
+    return l;
+}
+
 void velRenderer_AncientGL::setLight() {
     // Light 0 shades the models `lit` chooses; it is switched on around their lists only.
     const float diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float position[4] = {light.lx, light.ly, light.lz, 1.0f};
-    if ((light.flags & 2) != 0) {
-        followLightPosition(sceneCamera(*this), light.raise, light.lightOffset, position);
-    } else if ((light.flags & 4) == 0) {
-        // Neither following nor dropped: a lamp at the camera, as a caver carries one.
-        position[0] = x;
-        position[1] = y;
-        position[2] = z;
-    }
-    // Three zero factors would divide by zero; they mean "no fading with distance".
-    const bool noFactors =
-        light.constant == 0.0f && light.linear == 0.0f && light.quadratic == 0.0f;
+    const Lamp l = lamp();
     glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-    glLightfv(GL_LIGHT0, GL_POSITION, position);
-    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, noFactors ? 1.0f : light.constant);
-    glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, light.linear);
-    glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, light.quadratic);
+    glLightfv(GL_LIGHT0, GL_POSITION, l.position);
+    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, l.constant);
+    glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, l.linear);
+    glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, l.quadratic);
+}
+
+// The view's point clouds, drawn on the processor into the view just cleared: the GL
+// draws everything else over them, depth-tested.
+void velRenderer_AncientGL::splatPointClouds(int kind,
+                                             const std::vector<std::unique_ptr<velModel>>& models) {
+    std::vector<SplatModel> clouds;
+    for (const auto& model : models) {
+        if (!model || model->displayList == nullptr || (model->displayList->flags & 1u) == 0 ||
+            !splatted(*model))
+            continue;
+        clouds.push_back({model.get(), keepMask(*model, drawnRate(*model)), lit(*model)});
+    }
+    if (clouds.empty()) return;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    SplatView view;
+    view.width = static_cast<unsigned>(viewport[2]);
+    view.height = static_cast<unsigned>(viewport[3]);
+    view.projection = projectionMatrix(volumeOf(kind));
+    view.view = currentView_;
+    view.fogEnd = views[kind].fog;
+    const Lamp l = lamp();
+    transformPoint(currentView_, l.position, view.light.position);
+    view.light.constant = l.constant;
+    view.light.linear = l.linear;
+    view.light.quadratic = l.quadratic;
+    view.light.ambient = kSceneAmbient;
+    splatter_.draw(view, clouds);
+    compositeSplatFrame(splatter_.frame(), viewport[0], viewport[1]);
 }
 
 void velRenderer_AncientGL::drawView(int kind,
                                      const std::vector<std::unique_ptr<velModel>>& models) {
-    loadProjection(kind);
+    const VolumeExtents volume = loadProjection(kind);
     currentView_ = viewMatrix(kind, sceneCamera(*this));
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(currentView_.m);
@@ -316,35 +419,78 @@ void velRenderer_AncientGL::drawView(int kind,
     for (int i = 0; i < 16; ++i) views[kind].modelview[i] = currentView_.m[i];
     glColor3ub(0, 255, 0);
     glPointSize(1.0f);
-    drawModels(models);
+    splatPointClouds(kind, models);
+    drawModels(models, volume);
     labels_.draw(models, currentView_);
     drawViewMarks(kind);
     glEnable(GL_DEPTH_TEST);
 }
 
-void velRenderer_AncientGL::drawModels(const std::vector<std::unique_ptr<velModel>>& models) {
+void velRenderer_AncientGL::drawModels(const std::vector<std::unique_ptr<velModel>>& models,
+                                       const VolumeExtents& volume) {
+    // The models the eye-dome pass shades come first, so that the pass sees their depth
+    // alone; everything drawn after it keeps its own colours.
+    bool shaded = false;
     for (const auto& model : models) {
-        if (model && model->displayList != nullptr) drawModel(*model);
+        if (model && model->displayList != nullptr && eyeDomeShades(*model, eyeDome))
+            shaded |= drawModelList(*model);
+    }
+    const bool previewShaded =
+        preview_ != nullptr && eyeDomeShades(*preview_->model, eyeDome, /*asPoints=*/true);
+    if (previewShaded) shaded |= drawPreviewRecords();
+    if (shaded) applyEyeDome(volume);
+    for (const auto& model : models) {
+        if (model && model->displayList != nullptr && !eyeDomeShades(*model, eyeDome))
+            drawModelList(*model);
+    }
+    if (preview_ != nullptr && !previewShaded) drawPreviewRecords();
+    for (const auto& model : models) {
+        if (model && model->displayList != nullptr) drawModelMarks(*model);
     }
 }
 
-void velRenderer_AncientGL::drawModel(velModel& model) {
+void velRenderer_AncientGL::applyEyeDome(const VolumeExtents& volume) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EyeDomeView view;
+    view.perspective = volume.perspective;
+    view.nearPlane = volume.nearPlane;
+    view.farPlane = volume.farPlane;
+    view.halfHeight = volume.halfHeight;
+    // Timed on its own: what was drawn before it is finished first (reading the depth
+    // back would wait for it anyway), and so is the pass.
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    eyeDomePass_.apply(view, viewport[0], viewport[1], viewport[2], viewport[3]);
+    glFinish();
+    eyeDomeMsInFrame +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool velRenderer_AncientGL::drawModelList(velModel& model) {
+    if ((model.displayList->flags & 1u) == 0) return false;
+    glPushMatrix();
+    glMultMatrixf(model.affineMatrix);
+    const Mat4 modelview = multiply(currentView_, fromArray(model.affineMatrix));
+    for (int i = 0; i < 16; ++i) model.modelviewMatrix[i] = modelview.m[i];
+    if ((model.flags & ShowEdges) != 0) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    const unsigned list = listFor(model);
+    if (lit(model)) beginLighting();
+    glCallList(list);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_COLOR_MATERIAL);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (WallLists::shown(model)) drawWalls(model);
+    glPopMatrix();
+    return true;
+}
+
+void velRenderer_AncientGL::drawModelMarks(velModel& model) {
+    if (model.markerPoint.valid == 0 && !model.nvm) return;
     glPushMatrix();
     // The marker is in model coordinates, so the model's transform applies to it even
     // while nothing is compiled yet.
     glMultMatrixf(model.affineMatrix);
-    if ((model.displayList->flags & 1u) != 0) {
-        const Mat4 modelview = multiply(currentView_, fromArray(model.affineMatrix));
-        for (int i = 0; i < 16; ++i) model.modelviewMatrix[i] = modelview.m[i];
-        if ((model.flags & ShowEdges) != 0) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        const unsigned list = listFor(model);
-        if (lit(model)) beginLighting();
-        glCallList(list);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_COLOR_MATERIAL);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        if (WallLists::shown(model)) drawWalls(model);
-    }
     if (model.markerPoint.valid != 0) drawMarkerCross(model);
     if (model.nvm) {
         glEnable(GL_BLEND);
@@ -375,7 +521,7 @@ bool velRenderer_AncientGL::lit(const velModel& model) const {
 }
 
 void velRenderer_AncientGL::beginLighting() {
-    const float ambient[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+    const float ambient[4] = {kSceneAmbient, kSceneAmbient, kSceneAmbient, 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
     // Scanned walls are seen from inside and out: both faces are lit.
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
@@ -400,4 +546,33 @@ void velRenderer_AncientGL::drawViewMarks(int kind) {
     // In the four-view layout only the cross-section quadrant carries the scale bar.
     const bool overlayShown = viewMode != ViewFourview || kind == ViewXsect;
     if (overlayShown && kind != ViewCaver) drawScaleBar(views[kind].zoom);
+}
+
+// The load preview (render/LoadPreview.h).
+
+void velRenderer_AncientGL::drawLoadPreview(const std::vector<std::unique_ptr<velModel>>& models,
+                                            const LoadPreviewRecords& records) {
+    if (records.model == nullptr || !glReady_) return;
+    // Drawn while a list is open, the frame would be compiled into it.
+    GLint open = 0;
+    glGetIntegerv(GL_LIST_INDEX, &open);
+    if (open != 0) return;
+    samplePreview(records, previewSample_);
+    preview_ = &records;
+    drawFrame(models);
+    preview_ = nullptr;
+}
+
+unsigned velRenderer_AncientGL::previewList(const velModel& model) const {
+    // The coarse lists left from the last movement cost least; a model that has none
+    // is replayed in full, stale or not.
+    const auto it = coarse_.find(&model);
+    if (it != coarse_.end() && !it->second.empty()) return it->second.begin()->second.name;
+    return model.displayList->name;
+}
+
+bool velRenderer_AncientGL::drawPreviewRecords() {
+    if (previewSample_.empty()) return false;
+    drawPreviewSample(*preview_->model, previewSample_);
+    return true;
 }

@@ -43,6 +43,10 @@ struct Truth {
     }
 };
 
+double secondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void summariseErrors(const velModel& model, const DemoMesh& truth,
                      const std::vector<bool>& recoloured, DemoAccuracy& a) {
     std::vector<int> errors;
@@ -76,6 +80,10 @@ DemoAccuracy measureDemoRecolouring(velModel& model, const DemoMesh& truth,
     PhotoRaster raster;
     ReprojectWorkspace work;
     NvmData& nvm = *model.nvm;
+    // Blended colours come from one run over all cameras; which vertices each camera
+    // colours, and whether through other rock, from a run of each camera on its own
+    // with the same visibility test.
+    const unsigned recolour = params.blend ? 0u : unsigned(RecolorProjectable);
     for (size_t c = 0; c < poses.size() && c < nvm.cameras.size(); ++c) {
         raster.render(truth, poses[c]);
         for (uint32_t i = 0; i < model.vertexCount; ++i) {
@@ -83,14 +91,19 @@ DemoAccuracy measureDemoRecolouring(velModel& model, const DemoMesh& truth,
             model.vertexFlags[i] &= uint8_t(~kVertexSelected);
         }
         auto t0 = std::chrono::steady_clock::now();
-        reprojectCamera(nvm, model, params, nvm.cameras[c],
-                        RecolorProjectable | MarkProjectable | extraFlags, nullptr, work);
-        a.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        reprojectCamera(nvm, model, params, nvm.cameras[c], recolour | MarkProjectable | extraFlags,
+                        nullptr, work);
+        if (!params.blend) a.seconds += secondsSince(t0);
         for (uint32_t i = 0; i < model.vertexCount; ++i) {
             if (!(model.vertexFlags[i] & kVertexSelected)) continue;
             recoloured[i] = true;
             hidden[i] = hidden[i] || sight.sight(raster, poses[c], i) == Sight::Hidden;
         }
+    }
+    if (params.blend) {
+        auto t0 = std::chrono::steady_clock::now();
+        reprojectAllCameras(nvm, model, params, RecolorProjectable | extraFlags, nullptr, work);
+        a.seconds = secondsSince(t0);
     }
     size_t seenAndRecoloured = 0;
     for (uint32_t i = 0; i < model.vertexCount; ++i) {

@@ -18,11 +18,13 @@ struct DemoAccuracy {
     double meanError = 0;     // largest channel difference of recoloured vertices
     double p95Error = 0;
     size_t hiddenRecoloured = 0;  // recoloured by a photograph that shows other rock there
-    double seconds = 0;           // re-projection alone
+    double seconds = 0;           // re-projection alone (the blended run with blend)
 };
 
 // Recolours the model (loaded grey, with the demo's NVM attached) from every camera in
-// index order with `recolor-projectable` plus extraFlags, and measures the result.
+// index order with `recolor-projectable` plus extraFlags, and measures the result. With
+// params.blend the colours come from one blended run over all cameras, as
+// `camera * reproject recolor-projectable` makes them.
 // poses are the demo's cameras in NVM order; truth holds the true vertex colours.
 DemoAccuracy measureDemoRecolouring(velModel& model, const DemoMesh& truth,
                                     const std::vector<PinholePose>& poses,

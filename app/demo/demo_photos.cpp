@@ -3,11 +3,13 @@
 // pinhole model, encodes it as a baseline JPEG (libjpeg-turbo encodes; the program's
 // own decoder reads it back) and writes the reconstruction as an NVM file with the
 // exact poses and the sparse points each photograph really sees.
-//   velmo-demo-photos DIR [--stations N] [--size WxH] [--focal F]
+//   velmo-demo-photos DIR [--stations N] [--size WxH] [--focal F] [--gain FIRST-LAST:G]...
+// (--gain makes photographs FIRST to LAST G times as bright, as if exposed otherwise).
 // reads DIR/cave.off and writes DIR/cave.off (recoloured), DIR/cave.nvm and
 // DIR/photo-NN.jpg.
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,12 +26,37 @@ constexpr unsigned kRingSize = 96;   // vertices per ring of the make-demo passa
 constexpr unsigned kSparseStep = 7;  // every 7th vertex is a sparse point
 constexpr int kJpegQuality = 95;
 
+// Photographs first .. last come out `gain` times as bright (clipped at 255), as
+// photographs taken with other exposures would.
+struct Exposure {
+    unsigned first, last;
+    double gain;
+};
+
 struct Options {
     std::string dir;
     unsigned stations = 10;
     unsigned width = 1024, height = 768;
     double focal = 720;
+    std::vector<Exposure> exposures;
 };
+
+bool parseExposure(const char* text, std::vector<Exposure>& out) {
+    Exposure e{};
+    if (std::sscanf(text, "%u-%u:%lf", &e.first, &e.last, &e.gain) != 3 || e.first > e.last ||
+        !(e.gain > 0))
+        return false;
+    out.push_back(e);
+    return true;
+}
+
+void applyExposure(const std::vector<Exposure>& exposures, unsigned photo,
+                   std::vector<uint8_t>& rgb) {
+    for (const Exposure& e : exposures) {
+        if (photo < e.first || photo > e.last) continue;
+        for (uint8_t& c : rgb) c = uint8_t(std::min(255.0, std::round(c * e.gain)));
+    }
+}
 
 bool parseOptions(int argc, char** argv, Options& o) {
     if (argc < 2) return false;
@@ -37,6 +64,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 2; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--stations")) o.stations = unsigned(std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--focal")) o.focal = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--gain") && parseExposure(argv[i + 1], o.exposures))
+            continue;
         else if (!std::strcmp(argv[i], "--size") &&
                  std::sscanf(argv[i + 1], "%ux%u", &o.width, &o.height) == 2)
             continue;
@@ -136,7 +165,8 @@ int main(int argc, char** argv) {
     Options o;
     if (!parseOptions(argc, argv, o)) {
         std::fprintf(stderr,
-                     "usage: velmo-demo-photos DIR [--stations N] [--size WxH] [--focal F]\n");
+                     "usage: velmo-demo-photos DIR [--stations N] [--size WxH] [--focal F] "
+                     "[--gain FIRST-LAST:G]...\n");
         return 2;
     }
     DemoMesh mesh;
@@ -159,7 +189,9 @@ int main(int argc, char** argv) {
         raster.render(mesh, poses[c]);
         char name[64];
         std::snprintf(name, sizeof name, "/photo-%02zu.jpg", c);
-        if (!writeJpeg(o.dir + name, raster.shade(poses[c]), o.width, o.height)) {
+        std::vector<uint8_t> photo = raster.shade(poses[c]);
+        applyExposure(o.exposures, unsigned(c), photo);
+        if (!writeJpeg(o.dir + name, photo, o.width, o.height)) {
             std::fprintf(stderr, "velmo-demo-photos: cannot write %s%s\n", o.dir.c_str(), name);
             return 1;
         }

@@ -36,10 +36,10 @@ size_t expectedRecordLength(const GrammarNode& n) {
 }
 
 TEST(GrammarTable, RecordsAreWellFormedAndChildrenPointAtListStarts) {
-    EXPECT_EQ(CommandGrammarSize, 12311u);
+    EXPECT_EQ(CommandGrammarSize, 12791u);
     std::vector<uint32_t> starts = scanListStarts();
     std::set<uint32_t> startSet(starts.begin(), starts.end());
-    EXPECT_EQ(starts.size(), 150u);
+    EXPECT_EQ(starts.size(), 153u);
 
     size_t nodes = 0;
     for (uint32_t start : starts) {
@@ -55,7 +55,7 @@ TEST(GrammarTable, RecordsAreWellFormedAndChildrenPointAtListStarts) {
             }
         }
     }
-    EXPECT_EQ(nodes, 340u);
+    EXPECT_EQ(nodes, 350u);
 }
 
 TEST(GrammarTable, WalkFromTheRootReachesEveryListAndNode) {
@@ -72,8 +72,8 @@ TEST(GrammarTable, WalkFromTheRootReachesEveryListAndNode) {
             if (child != kCommandEnds && seen.insert(child).second) pending.push_back(child);
         }
     }
-    EXPECT_EQ(seen.size(), 150u);
-    EXPECT_EQ(nodes, 340u);
+    EXPECT_EQ(seen.size(), 153u);
+    EXPECT_EQ(nodes, 350u);
 }
 
 // Writes the table back in the listing's own notation: shared and looping lists get
@@ -149,7 +149,7 @@ std::string listingWithoutComments() {
 TEST(GrammarTable, DecodesBackToTheReadableListing) {
     std::string decoded = ListingWriter().write();
     std::string listing = listingWithoutComments();
-    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 340);
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 350);
     // Compare line by line so that a difference names its line.
     std::istringstream a(decoded), b(listing);
     std::string x, y;

@@ -188,6 +188,16 @@ const Case kCases[] = {
     {"RasterRangeValue",
      {"view set raster-range smaller", "view set raster-range 7"},
      [](EngineFixture& f) { EXPECT_EQ(f.engine.reprojection.rasterRange, 7.0f); }},
+    {"EyeDomeChosenForEveryModel",
+     {"view set eye-dome off"},
+     [](EngineFixture& f) {
+         EXPECT_TRUE(f.renderer.eyeDome.chosen);
+         EXPECT_FALSE(f.renderer.eyeDome.on);
+         f.run("view set e on");  // the shortest prefix
+         EXPECT_TRUE(f.renderer.eyeDome.on);
+         f.run("view set eye-dome");  // incomplete: nothing changes
+         EXPECT_TRUE(f.renderer.eyeDome.on);
+     }},
     {"LightBrightenOnDefaultStaysZero",
      {"light brighten linear 2"},
      [](EngineFixture& f) {
@@ -213,7 +223,7 @@ const Case kCases[] = {
      }},
     {"ReprojectionParameters",
      {"set reprojection depth-tolerance 0.5 max-depth 9 min-depth 1 dot-range -0.5 0.75 cache "
-      "enable"},
+      "enable blend on"},
      [](EngineFixture& f) {
          const ReprojectionParams& p = f.engine.reprojection;
          EXPECT_FLOAT_EQ(p.depthTolerance, 0.5f);
@@ -222,9 +232,13 @@ const Case kCases[] = {
          EXPECT_FLOAT_EQ(p.minDot, -0.5f);
          EXPECT_FLOAT_EQ(p.maxDot, 0.75f);
          EXPECT_TRUE(f.engine.depthMapCache);
+         EXPECT_TRUE(p.blend);
          f.engine.runText("set reprojection cache disable\n");
          EXPECT_FALSE(f.engine.depthMapCache);
          EXPECT_FLOAT_EQ(p.depthTolerance, 0.5f);
+         EXPECT_TRUE(p.blend);
+         f.engine.runText("set reprojection b of\n");
+         EXPECT_FALSE(p.blend);
      }},
     {"ViewSwitchEachKind",
      {"view switch profile"},

@@ -171,4 +171,26 @@ TEST_F(FitToModels, AShapeWithoutAMainAxisKeepsTheHeading) {
     EXPECT_NEAR(f.renderer.yaw * 180 / M_PI, 75.0, 1e-3);
 }
 
+TEST_F(FitToModels, AViewOfTheRecordsReadSoFar) {
+    // The first two records lie near the origin, the last 1 km away.
+    addModel(f, {{0, 0, 0}, {2, 1, 1}, {0, 0, -1000}});
+    const velModel& m = *f.engine.models[0];
+    struct Case {
+        uint32_t count, stride;
+        bool placed;
+        bool farInView;  // whether the last record is looked at
+    };
+    for (const Case& c :
+         {Case{2, 1, true, false}, Case{3, 2, true, true}, Case{0, 1, false, false}}) {
+        f.run("camera set 5 5 5 30 -20");
+        EXPECT_EQ(fitViewToRecords(f.renderer, m, 0, c.count, c.stride), c.placed) << c.count;
+        if (!c.placed) {
+            EXPECT_EQ(f.renderer.x, 5.0f);
+            continue;
+        }
+        EXPECT_LT(offAxis(f.renderer, 0, 0, 0), 30.0) << c.count;
+        EXPECT_EQ(offAxis(f.renderer, 0, 0, -1000) < 30.0, c.farInView) << c.count;
+    }
+}
+
 }  // namespace

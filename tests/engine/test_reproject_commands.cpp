@@ -1,8 +1,9 @@
 // The re-projection commands as typed: `camera N reproject ...`, `camera * reproject`,
 // throw-cursor's status line, the renderer's notification, `search dense`, photographs
-// that cannot be used, and the same commands run headless by velmo-cli.
+// that cannot be used, undo of a loop, and the same commands run headless by velmo-cli.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -74,7 +75,9 @@ TEST(ReprojectCommands, RecoloursWhatTheCameraSees) {
     ASSERT_TRUE(f.model().nvm) << lastError();
     ASSERT_EQ(f.model().nvm->count, 6u);
     int changes = f.renderer.modelChanges;
-    f.run("model 0 nvm camera 0 reproject recolor-projectable summary");
+    // The summary is logged, and shown where the command's output is shown.
+    const std::string out = f.run("model 0 nvm camera 0 reproject recolor-projectable summary");
+    EXPECT_NE(out.find("\r\nCam 0 file cam.jpg sees 2 features\r\n"), std::string::npos) << out;
     EXPECT_NEAR(f.v(4).r, 200, 3);
     EXPECT_NEAR(f.v(4).b, 40, 3);
     EXPECT_NEAR(f.v(6).b, 200, 3);
@@ -90,7 +93,9 @@ TEST(ReprojectCommands, RecoloursWhatTheCameraSees) {
 
 TEST(ReprojectCommands, EveryCameraGoesOnPastUnusablePhotographs) {
     Photographed f;
-    f.run("model 0 nvm camera * reproject gray-unprojectable summary");
+    const std::string out = f.run("model 0 nvm camera * reproject gray-unprojectable summary");
+    for (const char* line : {"Cam 0 file cam.jpg sees 2 features\r\n", "Cam 5 file big.jpg sees "})
+        EXPECT_NE(out.find(line), std::string::npos) << out;
     for (const char* part : {"missing.jpg", "Error while decoding JPEG", "garbage.jpg"})
         EXPECT_TRUE(f.loggedWith(part)) << part;
     EXPECT_TRUE(f.loggedWith("Cam 0 file cam.jpg sees 2 features"));
@@ -104,6 +109,37 @@ TEST(ReprojectCommands, EveryCameraGoesOnPastUnusablePhotographs) {
     EXPECT_EQ(nvm.cameras[5].width, 400.0f);
     EXPECT_EQ(nvm.cameraOrder.size(), 6u);
     EXPECT_EQ(f.v(5).r, 128);  // hidden: grey 128
+}
+
+// Camera 5's photograph exposed at half of camera 0's: blended, vertex 6 (blue in both)
+// comes out between the two, the exposures evened out as far as two shared vertices
+// tell; a single camera, and every camera with blending off, keep one photograph's
+// colour.
+TEST(ReprojectCommands, BlendOnMixesThePhotographsOfEveryCamera) {
+    Photographed f;
+    std::string dark = halves(400, 200);
+    for (size_t i = dark.size() - 400 * 200 * 3; i < dark.size(); ++i)
+        dark[i] = char(uint8_t(dark[i]) / 2);
+    f.dir.write("dark.ppm", dark);
+    const std::string cmd = "cjpeg -quality 100 -sample 1x1 -outfile '" + f.dir.file("big.jpg") +
+                            "' '" + f.dir.file("dark.ppm") + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    setLogLevel(1);
+    f.run("set reprojection blend on");
+    f.run("model 0 nvm camera 0 reproject recolor-projectable");
+    EXPECT_NEAR(f.v(6).b, 200, 3);
+    f.run("model 0 nvm camera * reproject recolor-projectable");
+    EXPECT_GT(f.v(6).b, 110);
+    EXPECT_LT(f.v(6).b, 190);
+    EXPECT_TRUE(f.loggedWith("Cam 0 file cam.jpg exposure gain 1."));
+    EXPECT_TRUE(f.loggedWith("Cam 5 file big.jpg exposure gain 0."));
+    EXPECT_TRUE(f.loggedWith("Cam 1 file missing.jpg exposure gain 1.000"));
+    // Vertices 4 and 6 and, in camera 5's larger photograph, four corners of the walls.
+    EXPECT_TRUE(f.loggedWith("Blended the colours of 6 vertices from 6 photographs"));
+    EXPECT_EQ(f.v(5).r, 150);  // hidden from both
+    f.run("set reprojection blend off");
+    f.run("model 0 nvm camera * reproject recolor-projectable");
+    EXPECT_TRUE(std::abs(f.v(6).b - 200) <= 3 || std::abs(f.v(6).b - 100) <= 3) << int(f.v(6).b);
 }
 
 TEST(ReprojectCommands, ThrowCursorSetsTheStatusLine) {
@@ -135,6 +171,30 @@ TEST(ReprojectCommands, DenseSearchListsTheCamerasThatSeeTheSelection) {
     EXPECT_NE(f.run("model 0 nvm search dense").find("Selection is empty\r\n"), std::string::npos);
 }
 
+// A loop over every photograph is one edit: one undo takes back all its deletions and
+// colours, one redo makes them again.
+TEST(ReprojectCommands, AnEveryCameraLoopIsOneUndoStep) {
+    Photographed f;
+    auto data = [&] {
+        std::string bytes;
+        for (uint32_t i = 0; i < f.model().vertexCount; ++i) {
+            const VertexRecord& v = f.v(int(i));
+            bytes += char(f.model().vertexFlags[i] & kVertexDeleted);
+            bytes += {char(v.r), char(v.g), char(v.b)};
+        }
+        return bytes;
+    };
+    const std::string before = data();
+    f.run("model 0 nvm camera * reproject recolor-projectable delete-unprojectable");
+    const std::string after = data();
+    ASSERT_NE(after, before);
+    EXPECT_NE(f.run("undo").find("Undone: Delete "), std::string::npos);
+    EXPECT_EQ(data(), before);
+    EXPECT_NE(f.run("undo").find("Nothing to undo"), std::string::npos);
+    f.run("redo");
+    EXPECT_EQ(data(), after);
+}
+
 TEST(ReprojectCommands, VelmoCliRunsThemHeadless) {
     Photographed f;
     const std::string cmd = "cd '" + f.dir.path.string() + "' && '" + VELMO_BINARY_DIR +
@@ -144,11 +204,15 @@ TEST(ReprojectCommands, VelmoCliRunsThemHeadless) {
                             " -c 'model 0 nvm camera 0 reproject throw-cursor'"
                             " -c 'model 0 save out.off' >out.txt 2>err.txt";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ifstream err(f.dir.file("err.txt")), off(f.dir.file("out.off"));
-    std::stringstream e, o;
+    std::ifstream err(f.dir.file("err.txt")), off(f.dir.file("out.off")),
+        printed(f.dir.file("out.txt"));
+    std::stringstream e, o, p;
     e << err.rdbuf();
     o << off.rdbuf();
+    p << printed.rdbuf();
+    // The summary stays a log line on standard error, not command output.
     EXPECT_NE(e.str().find("Cam 0 file cam.jpg sees 2 features"), std::string::npos) << e.str();
+    EXPECT_EQ(p.str().find("sees 2 features"), std::string::npos) << p.str();
     EXPECT_NE(e.str().find("status: Reprojected to: model (-1.0000, 0.2000, 2.0000)"),
               std::string::npos);
     EXPECT_NE(o.str().find("-1.000000 0.200000 2.000000 200 40 40"), std::string::npos)

@@ -177,6 +177,7 @@ TEST_F(Projects, LineFormat) {
         "model 1 point P set-to -1.000000 0.000000 1.000000\r\n"
         "model 1 display points\r\n"
         "\r\n"
+        "set reprojection blend off\r\n"
         "camera set 1.000000 2.000000 3.000000 45.0 -10.0\n"
         "view zoom plan set-to 42.000000\r\nview clip plan set-to 300.000000\r\n"
         "view zoom profile set-to 100.000000\r\nview clip profile set-to 300.000000\r\n"
@@ -312,6 +313,34 @@ TEST_F(Projects, TheWallsChoiceOfASurveyIsKept) {
     f.run("model 0 display walls on");
     ASSERT_TRUE(f.engine.saveProject(project.c_str()));
     EXPECT_NE(readAll(project).find("model 0 display walls on\r\n"), std::string::npos);
+}
+
+TEST_F(Projects, BlendingOfPhotographsIsRestored) {
+    EngineFixture f;
+    f.run("set reprojection blend on");
+    ASSERT_TRUE(f.engine.saveProject(project.c_str()));
+    EXPECT_NE(readAll(project).find("set reprojection blend on\r\n"), std::string::npos);
+    EngineFixture g;
+    g.run("exec " + project);
+    EXPECT_TRUE(g.engine.reprojection.blend);
+    g.run("set reprojection blend off");
+    EXPECT_FALSE(g.engine.reprojection.blend);
+}
+
+TEST_F(Projects, TheEyeDomeIsWrittenOnceChosen) {
+    EngineFixture f;
+    ASSERT_TRUE(f.engine.saveProject(project.c_str()));
+    EXPECT_EQ(readAll(project).find("eye-dome"), std::string::npos);
+    for (const char* state : {"off", "on"}) {
+        f.run(std::string("view set eye-dome ") + state);
+        ASSERT_TRUE(f.engine.saveProject(project.c_str()));
+        const std::string line = std::string("view set eye-dome ") + state + "\r\n";
+        EXPECT_NE(readAll(project).find(line), std::string::npos) << line;
+        EngineFixture g;
+        g.run("exec " + project);
+        EXPECT_TRUE(g.renderer.eyeDome.chosen);
+        EXPECT_EQ(g.renderer.eyeDome.on, state == std::string("on"));
+    }
 }
 
 TEST_F(Projects, NamesACommandLineCannotCarryAreRefused) {

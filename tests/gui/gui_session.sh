@@ -96,6 +96,20 @@ stop() {
 
 last_status() { grep '^status: ' "$1/trace.txt" | tail -1; }
 
+# centred WINDOW_ID NAME: passes when the window's middle is within 40 pixels of the main
+# window's (X, Y, WIDTH, HEIGHT of the last geometry read), fails otherwise.
+centred() {
+    local geometry
+    geometry=$(xdotool getwindowgeometry --shell "$1" | sed 's/^/dlg_/')
+    eval "$geometry"
+    local dx=$(((dlg_X + dlg_WIDTH / 2) - (X + WIDTH / 2))) dy=$(((dlg_Y + dlg_HEIGHT / 2) - (Y + HEIGHT / 2)))
+    if [ "${dx#-}" -le 40 ] && [ "${dy#-}" -le 40 ]; then
+        pass "$2 opens centred on the main window (off by $dx, $dy)"
+    else
+        fail "$2 at $dlg_X,$dlg_Y ${dlg_WIDTH}x$dlg_HEIGHT, main window $X,$Y ${WIDTH}x$HEIGHT"
+    fi
+}
+
 # --- a session with a start-up script -----------------------------------------------
 s1=$work/session
 mkdir -p "$s1"
@@ -158,12 +172,13 @@ line=$(last_status "$s1")
     || fail "tree selection: last status '$line'"
 
 # View > Message log (the menu's last item) opens the log in a modal browser.
-xdotool mousemove $((X + 62)) $((Y + 12)) click 1
+xdotool mousemove $((X + 100)) $((Y + 12)) click 1
 sleep 1
 xdotool key Up Return
 browser=$(timeout 20 xdotool search --sync --name '^Browse logs$' | head -1)
 if [ -n "$browser" ]; then
     pass "View > Message log opened 'Browse logs'"
+    centred "$browser" "the log browser"
     xdotool windowfocus --sync "$browser"
     xdotool key Escape
     sleep 1
@@ -180,6 +195,7 @@ console=$(timeout 20 xdotool search --sync --name '^Velmo engine console$' | hea
 if [ -z "$console" ]; then
     fail "File > Console... opened no console"
 else
+    centred "$console" "the console"
     xdotool windowfocus --sync "$console"
     sleep 0.5
     xdotool type --delay 30 'view sw'
@@ -332,6 +348,21 @@ if command -v openbox >/dev/null; then
         [ "$WIDTH" -ge 800 ] && [ "$HEIGHT" -ge 600 ] && [ "$WIDTH" -lt 1280 ] \
             && pass "un-maximised to ${WIDTH}x$HEIGHT" || fail "un-maximised to ${WIDTH}x$HEIGHT"
         xdotool windowfocus --sync "$win"
+        # Help > About: a message box over the middle of the window.
+        xdotool key alt+h
+        sleep 1
+        xdotool key Return
+        about=$(timeout 20 xdotool search --sync --onlyvisible --name '^About Velmo$' | head -1)
+        if [ -n "$about" ]; then
+            eval "$(xdotool getwindowgeometry --shell "$win")"
+            centred "$about" "the About box under a window manager"
+            xdotool windowfocus --sync "$about"
+            xdotool key Return
+            sleep 1
+        else
+            fail "Help > About opened nothing under a window manager"
+        fi
+        xdotool windowfocus --sync "$win"
         # The toolkit's own complaints (negative sizes at the first show) stay away.
         if grep -q -E 'Gtk-CRITICAL|\*\*\* BUG' "$s4/trace.txt"; then
             fail "toolkit errors under a window manager: $(grep -m1 -E 'CRITICAL|BUG' "$s4/trace.txt")"
@@ -409,6 +440,13 @@ else
     wait_for 'NVM loaded' "$s4/trace.txt" 20 && pass "Open NVM loaded the reconstruction" \
         || fail "Open NVM: no 'NVM loaded' in the trace"
 fi
+# NVM > Blend photographs (the menu's last item) switches blending on.
+xdotool mousemove $((X + 146)) $((Y + 12)) click 1
+sleep 1
+xdotool key Up Return
+wait_for 'status: Blending photographs on' "$s4/trace.txt" 10 \
+    && pass "NVM > Blend photographs turned blending on" \
+    || fail "NVM > Blend photographs: last status '$(last_status "$s4")'"
 xdotool mousemove $((X + 20)) $((Y + 12)) click 1
 sleep 1
 xdotool mousemove $((X + 62)) $((Y + 163)) click 1
@@ -422,6 +460,12 @@ else
     xdotool key Return
     wait_for 'Loaded texture' "$s4/trace.txt" 20 && pass "camera 1 made active, its photograph uploaded" \
         || fail "set-active uploaded no photograph"
+    # A re-projection's summary is logged, and shows in the console too.
+    xdotool type --delay 30 'model 0 nvm camera 1 reproject summary'
+    xdotool key Return
+    wait_for '^console: Cam 1 file .* sees [0-9]* features$' "$s4/trace.txt" 20 \
+        && pass "console: the re-projection's summary shows" \
+        || fail "console: no 'Cam 1 ... sees N features' line"
     # Its Close button, at the bottom right (there is no window manager to close it).
     eval "$(xdotool getwindowgeometry --shell "$console" | sed 's/^/con_/')"
     xdotool mousemove $((con_X + con_WIDTH - 44)) $((con_Y + con_HEIGHT - 28)) click 1

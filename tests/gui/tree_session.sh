@@ -76,6 +76,16 @@ dialog() {
     echo "$d" >"$work/dialog"
 }
 shown() { xdotool search --name "^$1\$" >/dev/null 2>&1; }
+# centred NAME: the dialog last found by `dialog` has its middle within 40 pixels of the
+# main window's.
+centred() {
+    local dx=$((DX + WIDTH / 2 - FX - FW / 2)) dy=$((DY + HEIGHT / 2 - FY - FH / 2))
+    if [ "${dx#-}" -le 40 ] && [ "${dy#-}" -le 40 ]; then
+        pass "$1 opens centred on the main window (off by $dx, $dy)"
+    else
+        fail "$1 at $DX,$DY ${WIDTH}x$HEIGHT, main window $FX,$FY ${FW}x$FH"
+    fi
+}
 # field DX DY TEXT: replaces the text of the dialog field at that offset.
 field() {
     xdotool mousemove $((DX + $1)) $((DY + $2)) click 1
@@ -92,10 +102,11 @@ printf 'model load from cube.off\nmodel load from cube.off\nmodel 0 point st1 se
 (cd "$work_dir" && exec "$velmo" --trace) >"$trace" 2>&1 &
 pid=$!
 wait_for 'start-up: done' 60 || { fail "no start"; cat "$trace"; exit 1; }
-win=$(xdotool search --sync --name '^wxVelmo$' | head -1)
+# The start-up script sets a point: an edit, so the title may already be marked.
+win=$(xdotool search --sync --name '^[*]?wxVelmo$' | head -1)
 xdotool windowsize --sync "$win" 1000 700
 eval "$(xdotool getwindowgeometry --shell "$win")"
-FX=$X FY=$Y
+FX=$X FY=$Y FW=$WIDTH FH=$HEIGHT
 sleep 1
 # Rows: 0 Models, 1 model 0 (folded, one point), 2 model 1, 3 Images.
 
@@ -120,6 +131,7 @@ expect_log 'Executing: model 1 transform matrix x ' "an edit with the mouse is l
     && pass "one matrix command for one drag" || fail "not one matrix command for one drag"
 menu 2 Down Down Down Down Down Return  # model 1: Information...
 if dialog 'Model information'; then
+    centred "the model's information box"
     expect_log 'Executing: model 1 info' "Information... runs 'model 1 info'"
     xdotool key Escape
     sleep 0.5
@@ -131,6 +143,7 @@ menu 2 Down Down Down Down Right Down Down Down Return  # model 1: Transform > S
 # --- matrix dialog: a refused entry, then a y translation -------------------------------
 menu 1 Down Down Down Down Right Return  # model 0: Transform > Transformation matrix...
 if dialog 'Edit transformation matrix'; then
+    centred "the matrix dialog"
     field 455 55 '-'
     click_at 209 159  # OK
     shown 'Edit transformation matrix' && pass "a field holding '-' keeps the matrix dialog open" \
@@ -268,6 +281,7 @@ shot tree-images-by-name
 # labels then carry the counts ("leuvenA.jpg (305)").
 menu 1 Down Down Down Down Down Down Down Down Return  # model 0: Replace data...
 if dialog 'Open model file'; then
+    centred "the file dialog"
     xdotool type --delay 30 "$nvm"
     sleep 0.5
     xdotool key Return
@@ -301,7 +315,12 @@ awk "BEGIN { exit !($mean < 0.95) }" && pass "image labels show the seen counts 
 menu 4 Down Down Return  # image: Select seen (re-projection)
 expect_log 'reproject mark-projectable' "Select seen runs its re-projection command"
 
+# The session edited points and matrices: quitting asks, and Discard quits.
 xdotool key ctrl+q
+wait_for 'dialog: Unsaved edits' 30 && pass "Ctrl+Q asks about the unsaved edits" \
+    || fail "no question about unsaved edits"
+sleep 1
+xdotool key alt+d
 for ((i = 0; i < 120; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
 wait "$pid"
 rc=$?

@@ -1,7 +1,8 @@
 // Progress reports of long work: OFF and PLY loads (text and binary, split over threads
 // or in blocks), normals and the adjacency list report rising fractions that end at 1
 // and store the same data as before; nothing is reported without a hook or for work
-// shorter than the quiet time.
+// shorter than the quiet time. While a load reports, the records it has filled so far
+// are offered for a picture of the model.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "model/Adjacency.h"
 #include "model/OffReader.h"
+#include "model/PartialLoad.h"
 #include "model/PlyModelReader.h"
 #include "model/Progress.h"
 #include "model/velModel.h"
@@ -17,18 +19,35 @@
 
 namespace {
 
+// Vertex i lies at (i, 2i, 3i) / 8 (exact in float), face i joins i, i+1, i+2.
+constexpr uint32_t kRows = 140000;
+
+// Whether the offered records hold what the file gives them: vertex first + k is file
+// vertex k.
+bool offeredRecordsFilled(const PartialLoad& load) {
+    if (load.count == 0) return true;
+    const uint64_t end = uint64_t{load.first} + load.count;
+    if (load.model->vertices == nullptr || end > load.model->vertexCount) return false;
+    for (uint32_t k : {0u, load.count / 2, load.count - 1}) {
+        const VertexRecord& v = load.model->vertices[load.first + k];
+        if (v.x != float(k) / 8 || v.z != float(3 * k) / 8) return false;
+    }
+    return true;
+}
+
 struct Report {
     std::string step;
     std::string subject;
     double fraction;
+    PartialLoad offered;
+    bool filled;
 };
 
 void record(void* reports, const char* step, const char* subject, double fraction) {
-    static_cast<std::vector<Report>*>(reports)->push_back({step, subject, fraction});
+    const PartialLoad& offered = partialLoad();
+    static_cast<std::vector<Report>*>(reports)->push_back(
+        {step, subject, fraction, offered, offeredRecordsFilled(offered)});
 }
-
-// Vertex i lies at (i, 2i, 3i) / 8 (exact in float), face i joins i, i+1, i+2.
-constexpr uint32_t kRows = 140000;
 
 std::string offText(uint32_t vertices, uint32_t faces) {
     std::string text = "OFF\n" + std::to_string(vertices) + " " + std::to_string(faces) + " 0\n";
@@ -144,6 +163,53 @@ TEST_P(ProgressTest, NothingIsReportedWithoutHookOrForShortWork) {
     setProgressHook(&record, &reports_, 60);
     ASSERT_TRUE(load(GetParam(), model, kRows / 2, kRows / 2 - 2));
     EXPECT_TRUE(reports_.empty());
+}
+
+TEST_P(ProgressTest, LoadsOfferTheRecordsFilledSoFar) {
+    setProgressHook(&record, &reports_, 0, 0);
+    velModel model(&renderer_);
+    ASSERT_TRUE(load(GetParam(), model, kRows, kRows - 2));
+    uint32_t last = 0;
+    for (const Report& r : reports_) {
+        if (r.step != kStepLoading || r.fraction == 1.0) continue;
+        ASSERT_EQ(r.offered.model, &model);
+        EXPECT_EQ(r.offered.first, 0u);
+        EXPECT_TRUE(r.filled) << r.offered.count << " records at " << r.fraction;
+        EXPECT_GE(r.offered.count, last);
+        last = r.offered.count;
+    }
+    EXPECT_GT(last, 0u);
+    // Normals are computed once every vertex is in.
+    for (const Report& r : reports_) {
+        if (r.step == kStepNormals) {
+            EXPECT_EQ(r.offered.count, kRows);
+        }
+    }
+    EXPECT_EQ(partialLoad().model, nullptr);
+
+    // An append offers only its own records, after those the model kept.
+    reports_.clear();
+    const std::string bytes = plyBinary(kRows, 0);
+    ASSERT_TRUE(loadPlyBytes(model, "more.ply", bytes.data(), bytes.size(), true, nullptr));
+    ASSERT_FALSE(reports_.empty());
+    EXPECT_EQ(reports_.front().offered.first, kRows);
+    EXPECT_TRUE(reports_.front().filled);
+}
+
+TEST_P(ProgressTest, AFailedLoadOffersNothingOnceItHasEmptiedTheModel) {
+    setProgressHook(&record, &reports_, 0, 0);
+    velModel model(&renderer_);
+    std::string bytes;
+    if (GetParam() == Format::Off) bytes = offText(kRows, 0);
+    else bytes = GetParam() == Format::PlyBinary ? plyBinary(kRows, 0) : plyAscii(kRows, 0);
+    bytes.resize(bytes.size() * 3 / 4);  // the last vertices are missing
+    const bool loaded =
+        GetParam() == Format::Off
+            ? loadOffText(model, "cut.off", bytes.data(), bytes.size(), false, nullptr)
+            : loadPlyBytes(model, "cut.ply", bytes.data(), bytes.size(), false, nullptr);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(partialLoad().model, nullptr);
+    for (const Report& r : reports_) EXPECT_TRUE(r.filled) << r.step << " " << r.fraction;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ProgressTest,

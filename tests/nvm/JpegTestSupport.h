@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "nvm/JpegDecoder.h"
+#include "nvm/JpegSimd.h"
 #include "support/ScratchDir.h"
 
 namespace jpegtest {
@@ -38,6 +39,22 @@ inline std::string makeTempDir() {
     static std::vector<std::unique_ptr<ScratchDir>> made;
     made.push_back(std::make_unique<ScratchDir>());
     return made.back()->path.string();
+}
+
+// While it lives, the decoder runs its portable kernels instead of the vector ones.
+struct PortableKernels {
+    bool was = jpegAvx2Enabled();
+    PortableKernels() { jpegEnableAvx2(false); }
+    ~PortableKernels() { jpegEnableAvx2(was); }
+    PortableKernels(const PortableKernels&) = delete;
+    PortableKernels& operator=(const PortableKernels&) = delete;
+};
+
+// The kernel paths this processor can run: the vector one (when it has it) and the
+// portable one.
+inline std::vector<bool> kernelPaths() {
+    if (jpegAvx2Enabled()) return {true, false};
+    return {false};
 }
 
 // 8-bit netpbm image: 1 channel (P5) or 3 channels (P6).

@@ -182,3 +182,113 @@ TEST(DepthMap, ResetKeepsItsStorage) {
     EXPECT_EQ(map.capacityBytes(), held);
     EXPECT_EQ(map.at(10, 10), kEmptyDepth);
 }
+
+// cover(): the pixel centres inside the triangle, edges included, and no others.
+TEST(DepthMap, CoverTakesThePixelCentresInsideOnly) {
+    struct Case {
+        const char* name;
+        ScreenVertex a, b, c;
+        const char* expected;  // 8 x 6 map
+    };
+    const Case cases[] = {
+        // The flat top of the rounding rules' case: row 3 ends at x = 2.67, row 4 at 1.
+        {"FlatTop",
+         {1, 1, 2},
+         {6, 1, 2},
+         {1, 4, 2},
+         "........\n"
+         ".######.\n"
+         ".####...\n"
+         ".##.....\n"
+         ".#......\n"
+         "........\n"},
+        // Rows 1.4 to 3.6 hold the centres of rows 2 and 3 only.
+        {"RowsInside",
+         {2, 1.4f, 1},
+         {5.4f, 3.6f, 1},
+         {2, 3.6f, 1},
+         "........\n"
+         "........\n"
+         "..#.....\n"
+         "..###...\n"
+         "........\n"
+         "........\n"},
+        // A sliver between pixel centres covers none of them.
+        {"SliverBetweenCentres",
+         {3.2f, 0.5f, 1},
+         {3.8f, 0.5f, 1},
+         {3.5f, 5.5f, 1},
+         "........\n........\n........\n........\n........\n........\n"},
+        {"Degenerate",
+         {1, 2, 1},
+         {5, 2, 1},
+         {3, 2, 1},
+         "........\n........\n........\n........\n........\n........\n"},
+        {"OffTheEdges",
+         {6, 4, 1},
+         {40, 4, 1},
+         {6, 30, 1},
+         "........\n"
+         "........\n"
+         "........\n"
+         "........\n"
+         "......##\n"
+         "......##\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DepthMap map;
+        map.reset(8, 6);
+        map.cover(c.a, c.b, c.c);
+        EXPECT_EQ(coverage(map), c.expected);
+    }
+}
+
+// Triangles that share edges leave no centre between them, the centres exactly on an
+// edge included; the depth at a centre is the triangle's, linear in screen space.
+TEST(DepthMap, CoveredTrianglesLeaveNoGaps) {
+    DepthMap map;
+    map.reset(40, 40);
+    // A grid of cells 3 pixels wide from 2 to 32 with jittered inner corners, each cell
+    // two triangles; some corners fall exactly on pixel centres and rows.
+    auto corner = [](int i, int j) -> ScreenVertex {
+        const bool inner = i > 0 && i < 10 && j > 0 && j < 10;
+        const float du = inner ? 0.37f * float((i * 7 + j * 3) % 5 - 2) : 0;
+        const float dv = inner ? 0.41f * float((i * 5 + j * 11) % 5 - 2) : 0;
+        return {2 + 3.0f * float(i) + du, 2 + 3.0f * float(j) + dv, 10 + float(i + j)};
+    };
+    for (int j = 0; j < 10; ++j)
+        for (int i = 0; i < 10; ++i) {
+            map.cover(corner(i, j), corner(i + 1, j), corner(i + 1, j + 1));
+            map.cover(corner(i, j), corner(i + 1, j + 1), corner(i, j + 1));
+        }
+    for (unsigned y = 0; y < 40; ++y)
+        for (unsigned x = 0; x < 40; ++x) {
+            const bool inside = x >= 2 && x <= 32 && y >= 2 && y <= 32;
+            EXPECT_EQ(map.at(x, y) != kEmptyDepth, inside) << x << "," << y;
+        }
+    // Depth 10 + i + j along the outer corners: the centre (2, 2) is corner (0, 0).
+    EXPECT_FLOAT_EQ(map.at(2, 2), 10.0f);
+    EXPECT_FLOAT_EQ(map.at(32, 32), 30.0f);
+    DepthMap plane;
+    plane.reset(8, 6);
+    plane.cover({0, 0, 0}, {7, 0, 7}, {0, 5, 0});  // depth equals x
+    EXPECT_FLOAT_EQ(plane.at(3, 2), 3.0f);
+}
+
+TEST(DepthMap, CoverIsSafeWithNonFiniteAndHugeCoordinates) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    DepthMap map;
+    map.reset(8, 6);
+    map.cover({nan, 1, 1}, {6, 1, 1}, {1, 4, 1});
+    map.cover({1, inf, 1}, {6, 1, 1}, {1, 4, 1});
+    EXPECT_EQ(coverage(map), "........\n........\n........\n........\n........\n........\n");
+    map.cover({-3e38f, 0, 1}, {3e38f, 10, 1}, {0, 5, 1});
+    map.cover({-3e30f, -2e30f, 1}, {3e30f, -2e30f, 1}, {0, 3e30f, 1});
+    for (unsigned y = 0; y < 6; ++y)
+        for (unsigned x = 0; x < 8; ++x) {
+            EXPECT_FALSE(std::isnan(map.at(x, y))) << x << "," << y;
+            EXPECT_NE(map.at(x, y), kEmptyDepth) << x << "," << y;
+        }
+}

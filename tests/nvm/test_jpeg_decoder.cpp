@@ -5,6 +5,7 @@
 #include <lodepng.h>
 
 #include <cstring>
+#include <optional>
 
 #include "JpegTestSupport.h"
 
@@ -27,18 +28,57 @@ constexpr Tolerance kFull{45.0, 5};         // no enlargement: IDCT rounding onl
 constexpr Tolerance kDoubled{40.0, 24};     // 4:2:0, 4:2:2, 4:4:0: filter shape at edges
 constexpr Tolerance kQuadrupled{36.0, 40};  // 4:1:1, 4:1:0: against replicated chroma
 
+// The RGB bytes of decodeRgba's rows, for a colour image, or nothing.
+std::vector<uint8_t> rgbOfRgbaDecode(const std::vector<uint8_t>& bytes) {
+    struct Rows final : JpegRgbaTarget {
+        std::vector<uint8_t> texels;
+        unsigned w = 0, h = 0;
+        uint8_t* rows(unsigned width, unsigned height, size_t& rowBytes) override {
+            w = width, h = height;
+            rowBytes = size_t(width) * 4;
+            texels.assign(rowBytes * height, 0);
+            return texels.data();
+        }
+    } rows;
+    auto d = std::make_unique<JpegDecoder>();
+    std::vector<uint8_t> rgb;
+    if (d->decodeRgba(bytes.data(), bytes.size(), rows, 200) != jpegOk || rows.w == 0) return rgb;
+    for (size_t i = 0; i < size_t(rows.w) * rows.h; ++i) {
+        rgb.insert(rgb.end(), &rows.texels[4 * i], &rows.texels[4 * i + 3]);
+        EXPECT_EQ(rows.texels[4 * i + 3], 200);
+    }
+    return rgb;
+}
+
+// Decoded with each kernel path: close to libjpeg-turbo, the same bytes from both paths,
+// and the same bytes as RGBA.
 void expectCloseToLibjpeg(const std::string& jpegPath, Tolerance tol) {
     Image ref = djpeg(jpegPath);
     ASSERT_GT(ref.width, 0u) << "djpeg could not decode " << jpegPath;
-    int result = -1;
-    Image ours = decodeOurs(readFile(jpegPath), &result);
-    ASSERT_EQ(result, jpegOk) << jpegPath;
-    ASSERT_EQ(ours.width, ref.width);
-    ASSERT_EQ(ours.height, ref.height);
-    ASSERT_EQ(ours.channels, ref.channels);
-    Difference d = compare(ours.pixels.data(), ref.pixels.data(), ours.pixels.size());
-    EXPECT_GT(d.psnr, tol.minPsnr) << jpegPath;
-    EXPECT_LE(d.maxDiff, tol.maxDiff) << jpegPath << " psnr " << d.psnr;
+    const std::vector<uint8_t> bytes = readFile(jpegPath);
+    std::vector<uint8_t> firstPath;
+    for (bool vector : kernelPaths()) {
+        SCOPED_TRACE(vector ? "vector kernels" : "portable kernels");
+        std::optional<PortableKernels> portable;
+        if (!vector) portable.emplace();
+        int result = -1;
+        Image ours = decodeOurs(bytes, &result);
+        ASSERT_EQ(result, jpegOk) << jpegPath;
+        ASSERT_EQ(ours.width, ref.width);
+        ASSERT_EQ(ours.height, ref.height);
+        ASSERT_EQ(ours.channels, ref.channels);
+        Difference d = compare(ours.pixels.data(), ref.pixels.data(), ours.pixels.size());
+        EXPECT_GT(d.psnr, tol.minPsnr) << jpegPath;
+        EXPECT_LE(d.maxDiff, tol.maxDiff) << jpegPath << " psnr " << d.psnr;
+        if (ours.channels == 3) {
+            EXPECT_TRUE(rgbOfRgbaDecode(bytes) == ours.pixels) << jpegPath;
+        }
+        if (firstPath.empty()) {
+            firstPath = ours.pixels;
+        } else {
+            EXPECT_TRUE(ours.pixels == firstPath) << jpegPath << ": the kernel paths differ";
+        }
+    }
 }
 
 class JpegEncoderVariants : public ::testing::Test {
@@ -101,6 +141,7 @@ TEST_F(JpegEncoderVariants, SamplingQualityRestartAndTables) {
         {"-sample 1x2 -quality 85", kDoubled},
         {"-sample 1x1 -quality 75", kFull},
         {"-sample 1x1 -quality 98", kFull},
+        {"-sample 1x1 -quality 5 -baseline", kFull},  // quantisers above 128
         {"-grayscale -quality 80", kFull},
         {"-sample 2x2 -optimize -quality 80", kDoubled},
         {"-sample 1x1 -optimize -quality 60", kFull},

@@ -1,13 +1,17 @@
 // The decoder's arithmetic pieces checked against what they approximate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "nvm/JpegColor.h"
+#include "nvm/JpegDecoder.h"
 #include "nvm/JpegIdct.h"
 #include "nvm/JpegResample.h"
+#include "nvm/JpegSimd.h"
 
 namespace {
 
@@ -112,4 +116,122 @@ TEST(JpegColor, ConvertsFullRangeYCbCr) {
         EXPECT_EQ(rgb[1], c.g) << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
         EXPECT_EQ(rgb[2], c.b) << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
     }
+}
+
+TEST(JpegHuffman, FindsEveryCodeOfEveryLength) {
+    // Tables with codes of every length (short ones take the direct look-up, long ones
+    // the canonical walk), random tables, and codes past the last one.
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 200; ++trial) {
+        uint8_t counts[16] = {};
+        uint32_t room = 1;  // free codes at the current length
+        for (int len = 1; len <= 16; ++len) {
+            room *= 2;
+            uint32_t limit = std::min<uint32_t>(room, trial == 0 ? (len < 16 ? 1 : 2) : 40);
+            counts[len - 1] = uint8_t(trial == 0 ? limit : rng() % (limit + 1));
+            room -= counts[len - 1];
+        }
+        std::vector<uint8_t> symbols;
+        for (uint8_t n : counts)
+            for (uint8_t k = 0; k < n; ++k) symbols.push_back(uint8_t(rng()));
+        if (symbols.size() > 256) continue;
+        JpegHuffTable table;
+        ASSERT_TRUE(table.build(counts, symbols.data()));
+        uint32_t code = 0;
+        size_t s = 0;
+        for (unsigned len = 1; len <= 16; ++len, code <<= 1)
+            for (unsigned k = 0; k < counts[len - 1]; ++k, ++code, ++s) {
+                uint64_t tail = (uint64_t(rng()) << 32 | rng()) >> len;
+                JpegHuffEntry e = table.lookup(uint64_t(code) << (64 - len) | tail);
+                ASSERT_EQ(e.length, len) << "trial " << trial << " code " << code;
+                ASSERT_EQ(e.symbol, symbols[s]);
+            }
+        // code is now the first unused 17-bit pattern: every 16-bit word from there on
+        // is no code.
+        if (room > 0) {
+            EXPECT_EQ(table.lookup(uint64_t(code >> 1) << 48).length, 0);
+            EXPECT_EQ(table.lookup(~uint64_t(0)).length, 0);
+        }
+    }
+    const uint8_t tooMany[16] = {3};
+    const uint8_t symbols[3] = {1, 2, 3};
+    JpegHuffTable table;
+    EXPECT_FALSE(table.build(tooMany, symbols));
+}
+
+namespace {
+
+// What f returns with the vector kernels and with the portable ones must be the same
+// bytes; false where the processor has no vector kernels.
+template <typename F>
+bool samePaths(F f, const std::string& what) {
+    bool was = jpegAvx2Enabled();
+    if (!jpegEnableAvx2(true)) return false;
+    std::vector<uint8_t> vector = f();
+    jpegEnableAvx2(false);
+    std::vector<uint8_t> portable = f();
+    jpegEnableAvx2(was);
+    size_t i = 0;
+    while (i < vector.size() && i < portable.size() && vector[i] == portable[i]) ++i;
+    EXPECT_EQ(vector.size(), portable.size()) << what;
+    EXPECT_EQ(i, vector.size()) << what << ": first difference at byte " << i;
+    return true;
+}
+
+}  // namespace
+
+TEST(JpegKernels, VectorAndPortablePathsGiveTheSameBytes) {
+    // Colour: every Y, Cb, Cr triple, in rows of 256 and of other lengths (tails).
+    for (unsigned y = 0; y < 256; ++y) {
+        auto colour = [y] {
+            std::vector<uint8_t> out, ys(256, uint8_t(y)), cbs(256), crs(256), rgb(256 * 3),
+                rgba(256 * 4);
+            for (unsigned i = 0; i < 256; ++i) crs[i] = uint8_t(i);
+            for (unsigned cb = 0; cb < 256; ++cb) {
+                std::fill(cbs.begin(), cbs.end(), uint8_t(cb));
+                unsigned width = cb < 200 ? 256 : 1 + (y * 7 + cb) % 256;
+                jpegYccToRgbRow(ys.data(), cbs.data(), crs.data(), width, rgb.data());
+                jpegYccToRgbaRow(ys.data(), cbs.data(), crs.data(), width, 7, rgba.data());
+                out.insert(out.end(), rgb.begin(), rgb.begin() + 3 * width);
+                out.insert(out.end(), rgba.begin(), rgba.begin() + 4 * width);
+            }
+            return out;
+        };
+        if (!samePaths(colour, "colour, Y " + std::to_string(y)))
+            GTEST_SKIP() << "no vector kernels on this processor";
+    }
+    // Enlargement: random samples, extremes among them, planes of many sizes.
+    samePaths(
+        [] {
+            std::mt19937 rng(9);
+            std::vector<uint8_t> out;
+            for (unsigned n = 3; n < 80; ++n) {
+                std::vector<uint8_t> src(n * n);
+                for (uint8_t& v : src) v = uint8_t(rng() % 4 == 0 ? (rng() & 1) * 255 : rng());
+                std::vector<uint8_t> across(n * 2 * n), down(2 * n * n);
+                jpegDoubleAcross(src.data(), n, n, n, across.data(), 2 * n, 2 * n - n % 2);
+                jpegDoubleDown(src.data(), n, n, n, down.data(), n, 2 * n - n % 2);
+                out.insert(out.end(), across.begin(), across.end());
+                out.insert(out.end(), down.begin(), down.end());
+            }
+            return out;
+        },
+        "enlargement");
+    // Transform: sparse, dense, and magnitudes past the 32-bit limits.
+    samePaths(
+        [] {
+            std::mt19937 rng(3);
+            std::vector<uint8_t> out;
+            for (int trial = 0; trial < 3000; ++trial) {
+                int32_t coef[64] = {};
+                int spread = trial % 3 == 0 ? 60 : (trial % 3 == 1 ? 2000 : 2 * kJpegCoefLimit);
+                for (int i = 0; i < 1 + trial % 64; ++i)
+                    coef[rng() % 64] = int32_t(rng() % uint32_t(spread + 1)) - spread / 2;
+                uint8_t block[8 * 9];
+                jpegIdct8x8(coef, block, 9);
+                out.insert(out.end(), block, block + sizeof block);
+            }
+            return out;
+        },
+        "transform");
 }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "ReprojectScene.h"
 #include "nvm/NvmReproject.h"
@@ -65,6 +67,70 @@ TEST(Reproject, NoMapSeesEveryVertexInFrontAndInside) {
     EXPECT_EQ(s.grey(s.wellBehind), 10);
     EXPECT_EQ(s.grey(s.behindCamera), kGreyTooClose);
     EXPECT_FALSE(s.logged("Constructed depth map using 4 triangles"));
+}
+
+// A floor seen at a slant: 1 below a camera 800 x 400 pixels wide (focal 400) that looks
+// along it, from 2 to 8 ahead, in cells of 0.25 with a pit 3 cm deep at 6 ahead. The
+// map's depth changes by up to 16 cm from pixel to pixel there, and every vertex lies
+// up to half a pixel off its pixel's centre: a fixed 1 cm tolerance would turn away
+// much of the floor, and the pit as well.
+TEST(Reproject, FloorSeenAtASlantIsSeenWhole) {
+    ReprojectScene s;
+    constexpr int kAcross = 9, kAlong = 25;
+    for (int j = 0; j < kAlong; ++j)
+        for (int i = 0; i < kAcross; ++i) {
+            const float z = 2 + 0.25f * float(j), x = -1 + 0.25f * float(i);
+            s.vertex(x, (i == 4 && j == 16) ? -1.03f : -1.0f, z, 0);
+            s.verts.back().ny = 1;
+        }
+    for (uint32_t j = 0; j + 1 < kAlong; ++j)
+        for (uint32_t i = 0; i + 1 < kAcross; ++i) {
+            const uint32_t a = j * kAcross + i;
+            s.faces.push_back({a, a + 1, a + kAcross});
+            s.faces.push_back({a + 1, a + kAcross + 1, a + kAcross});
+        }
+    s.build();
+    s.camera(0, 0, 0, 400, 800, 400);
+    ReprojectWorkspace work;
+    ASSERT_TRUE(reprojectCamera(*s.model.nvm, s.model, s.params, s.model.nvm->cameras[0],
+                                GrayUnprojectable, nullptr, work));
+    for (uint32_t i = 0; i < s.model.vertexCount; ++i) EXPECT_EQ(s.grey(i), 10) << i;
+}
+
+// Beside a silhouette: a near wall at depth 2 ends at x = -0.008 (pixel column 99.6), a
+// far wall at depth 4 behind it has vertices at x = -0.024 and 0.008 (columns 99.4 and
+// 100.2). The photograph shows the far wall at pixel 100: its vertex there is seen, the
+// one in pixel 99 hidden. The depth image keeps its generous fill, which covers pixel
+// 100 with the near wall, half a pixel beyond its edge.
+TEST(Reproject, SilhouetteHidesOnlyWhatItCovers) {
+    ScratchDir dir;
+    ReprojectScene s;
+    s.wall(-3, -1.5f, -0.008f, 1.5f, 2);
+    const uint32_t a = s.vertex(-10, -3, 4), b = s.vertex(10, -3, 4), c = s.vertex(10, 3, 4),
+                   d = s.vertex(-10, 3, 4);
+    const uint32_t behind = s.vertex(-0.024f, 0, 4), beside = s.vertex(0.008f, 0, 4);
+    for (FaceRecord f : std::initializer_list<FaceRecord>{{a, b, beside},
+                                                          {b, c, beside},
+                                                          {c, behind, beside},
+                                                          {c, d, behind},
+                                                          {d, a, behind},
+                                                          {a, beside, behind}})
+        s.faces.push_back(f);
+    s.build();
+    s.camera(0, 0, 0, 100, 200, 100);
+    ReprojectWorkspace work;
+    const std::string depths = dir.file("depths.png");
+    ASSERT_TRUE(reprojectCamera(*s.model.nvm, s.model, s.params, s.model.nvm->cameras[0],
+                                GrayUnprojectable, depths.c_str(), work));
+    EXPECT_EQ(s.grey(behind), kGreyHidden);
+    EXPECT_EQ(s.grey(beside), 10);
+    std::vector<unsigned char> image;
+    unsigned w = 0, h = 0;
+    ASSERT_EQ(lodepng::decode(image, w, h, depths), 0u);
+    ASSERT_EQ(w, 200u);
+    const unsigned char* row50 = &image[size_t(h - 1 - 50) * w * 4];  // upside down
+    EXPECT_EQ(row50[100 * 4], 255 - 128);                             // depth 2 of at most 4
+    EXPECT_EQ(row50[101 * 4], 0);
 }
 
 TEST(Reproject, VertexExactlyAtMinimumDepthIsTooClose) {
@@ -271,4 +337,51 @@ TEST(Reproject, CameraInsideAClosedMesh) {
                                 GrayUnprojectable, nullptr, work));
     EXPECT_TRUE(s.logged("Constructed depth map using 2 triangles"));
     EXPECT_EQ(s.grey(middle), 10);
+}
+
+// Photographs of different sizes, larger first, recoloured one after the other through
+// one workspace (the kept buffers of the first outlive it) give the colours each gives
+// through a workspace of its own; with the sizes known (decoded beside the depth map) or
+// not (decoded first).
+TEST(Reproject, KeptPhotographBuffersRecolourAsFreshOnes) {
+    const std::string dir = std::string(VELMO_TEST_DATA) + "/jpeg";
+    const struct {
+        const char* file;
+        float width, height;
+    } photos[] = {{"leuven_crop.jpg", 237, 175}, {"video-001.jpeg", 150, 103}};
+    for (bool sizesKnown : {true, false}) {
+        SCOPED_TRACE(sizesKnown ? "sizes known" : "sizes unknown");
+        auto scene = [&] {
+            auto s = std::make_unique<ReprojectScene>();
+            for (int y = -40; y < 40; ++y)
+                for (int x = -60; x < 60; ++x) s->vertex(0.05f * float(x), 0.05f * float(y), 5);
+            s->build();
+            s->model.nvm->directory = dir;
+            for (const auto& p : photos) {
+                NvmCamera& c =
+                    s->camera(0, 0, 0, 150, sizesKnown ? p.width : 0, sizesKnown ? p.height : 0);
+                c.fileName = p.file;
+            }
+            return s;
+        };
+        auto kept = scene(), fresh = scene();
+        ReprojectWorkspace shared;
+        for (unsigned i = 0; i < 2; ++i) {
+            const unsigned flags = RecolorProjectable | NoMap;
+            NvmData& k = *kept->model.nvm;
+            ASSERT_TRUE(reprojectCamera(k, kept->model, kept->params, k.cameras[i], flags, nullptr,
+                                        shared));
+            EXPECT_GT(shared.images.heldBytes(), 0u);
+            ReprojectWorkspace own;
+            NvmData& f = *fresh->model.nvm;
+            ASSERT_TRUE(
+                reprojectCamera(f, fresh->model, fresh->params, f.cameras[i], flags, nullptr, own));
+            EXPECT_EQ(k.cameras[i].seenCount, f.cameras[i].seenCount);
+            for (uint32_t v = 0; v < kept->model.vertexCount; ++v) {
+                const VertexRecord &a = kept->model.vertices[v], &b = fresh->model.vertices[v];
+                ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b)
+                    << "camera " << i << " vertex " << v;
+            }
+        }
+    }
 }

@@ -126,10 +126,12 @@ protected:
         r.views[ViewNvmcam].zoom = 1.0f;
         r.viewMode = ViewCaver;
         r.light = LightState{};
+        r.eyeDome = EyeDomeState{};
         const uint8_t plane[4] = {255, 255, 255, 64};
         for (int i = 0; i < 4; ++i) r.xplaneColor[i] = plane[i];
         renderer_->measureLine = {};
         renderer_->autoRate = 0;
+        renderer_->splatPoints = true;
         renderer_->engine = nullptr;
     }
 

@@ -248,6 +248,9 @@ TEST_F(ModelLists, MarkerCrossIsATenthOfAWorldUnitWhateverTheModelScale) {
 }
 
 TEST_F(ModelLists, ListLifecycle) {
+    // The lists' own life: points drawn from them, not splatted from the model's arrays,
+    // which a model without data has none of.
+    renderer().splatPoints = false;
     models.push_back(makeModel(renderer(), {atPixel(50, 50, 5, 6, 7)}));
     velModel& m = *models[0];
     ASSERT_NE(m.displayList, nullptr);

@@ -50,16 +50,18 @@ void writePhoto(const fs::path& jpeg, unsigned w, unsigned h, const Rgb* quarter
 // along +x its photograph is seen upright. Quaternion (0, 1/sqrt 2, 0, 1/sqrt 2).
 // Camera 1 has the same photograph at (0, 0, -20) looking along +z; camera 2's
 // photograph does not exist; camera 3 stands where camera 1 does with a 160 x 120
-// photograph whose quarters are reversed. The 64 x 48 photograph's measurements of camera 0 are at
+// photograph whose quarters are reversed, camera 4 there with a 64 x 48 photograph whose
+// quarters are reversed. The 64 x 48 photograph's measurements of camera 0 are at
 // the normalised positions (0.6, 0.6), (0.8, 0.7), (1, 0) and (0, 0) in point order.
 constexpr const char* kNvm =
     "NVM_V3\n"
     "\n"
-    "4\n"
+    "5\n"
     "photo.jpg 100 0 0.70710678118654752 0 0.70710678118654752 5 0 0 0 0\n"
     "photo.jpg 100 1 0 0 0 0 0 -20 0 0\n"
     "missing.jpg 100 1 0 0 0 0 0 -20 0 0\n"
     "large.jpg 100 1 0 0 0 0 0 -20 0 0\n"
+    "twin.jpg 100 1 0 0 0 0 0 -20 0 0\n"
     "\n"
     "4\n"
     "4 1 1 10 20 30 2 0 0 51.2 38.4 1 0 32 24\n"
@@ -95,6 +97,7 @@ protected:
         fs::create_directories(dir_);
         writePhoto(dir_ / "photo.jpg", 64, 48);
         writePhoto(dir_ / "large.jpg", 160, 120, kReversed);
+        writePhoto(dir_ / "twin.jpg", 64, 48, kReversed);
         std::ofstream(dir_ / "scene.nvm") << kNvm;
     }
 
@@ -271,14 +274,16 @@ TEST_F(NvmOverlay, CameraViewShowsThePhotographUprightWithItsMarks) {
 
 TEST_F(NvmOverlay, SwitchingBetweenPhotographsOfOtherSizesShowsEachWhole) {
     // 64 x 48 goes into a 64 x 64 buffer, 160 x 120 into 256 x 128: every switch lays the
-    // rows of the renderer's reused texel buffer out anew.
+    // rows of the renderer's reused texel buffer out anew. Between the two 64 x 48
+    // photographs the texture keeps its size and only its texels are replaced.
     renderer().nvmOverlayFlags = NvmOverlayImage;
     renderer().setViewMode(ViewNvmcam);
     const struct {
         unsigned camera;
         float width;
         const Rgb* quarters;
-    } steps[] = {{0, 64, kQuarters}, {3, 160, kReversed}, {0, 64, kQuarters}, {3, 160, kReversed}};
+    } steps[] = {{0, 64, kQuarters}, {3, 160, kReversed}, {0, 64, kQuarters},
+                 {4, 64, kReversed}, {0, 64, kQuarters},  {3, 160, kReversed}};
     int n = 0;
     for (const auto& step : steps) {
         SCOPED_TRACE(n);
