@@ -7,6 +7,7 @@
 #include "engine/DragAction.h"
 #include "engine/DragMath.h"
 #include "engine/Engine.h"
+#include "model/Geometry.h"
 #include "model/velModel.h"
 #include "render/velRenderer.h"
 
@@ -50,7 +51,7 @@ void markPoints(Engine& engine, float x1, float y1, float x2) {
     const float z = xs.zoom;
     float inv[16];
     const float* mv = m.modelviewMatrix;
-    const float scale = std::sqrt(mv[0] * mv[0] + mv[1] * mv[1] + mv[2] * mv[2]);
+    const float scale = matrixScale(mv);
     // A degenerate model-view (never drawn, or scaled to nothing) has no inverse and
     // no meaningful radius.
     if (!invertMatrix4(mv, inv) || !(scale > 0.0f)) {

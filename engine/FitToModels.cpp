@@ -6,16 +6,16 @@
 
 #include "engine/Engine.h"
 #include "engine/MessageLog.h"
+#include "model/Geometry.h"
 #include "model/SceneOrigin.h"
 #include "model/velModel.h"
 #include "render/velRenderer.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kMargin = 1.1;
 // Looking straight up or down leaves the plan view no sense of direction.
-constexpr double kMaxPitch = 80.0 * kPi / 180.0;
+constexpr double kMaxPitch = 80.0 * kPiDouble / 180.0;
 // The camera's greatest distance from the centre of models too large to be drawn whole
 // by the perspective view, as a share of its far plane.
 constexpr double kFarShare = 0.5;
@@ -92,15 +92,15 @@ Extent sceneExtent(const Engine& engine) {
 // the current one when there is no axis. Radians, 0 to 2 pi.
 double broadsideYaw(double axis, double current) {
     if (std::isnan(axis)) return current;
-    const double a = axis + 0.5 * kPi, b = axis - 0.5 * kPi;
+    const double a = axis + 0.5 * kPiDouble, b = axis - 0.5 * kPiDouble;
     const double yaw = std::cos(a - current) >= std::cos(b - current) ? a : b;
-    return yaw < 0.0 ? yaw + 2.0 * kPi : yaw;
+    return yaw < 0.0 ? yaw + 2.0 * kPiDouble : yaw;
 }
 
 // Half the narrower opening angle of the perspective view, in radians.
 double halfOpening(const velRenderer& r) {
     const double aspect = r.width ? static_cast<double>(r.height) / r.width : 0.75;
-    const double halfV = std::clamp(double{r.views[ViewCaver].fov}, 2.0, 170.0) * kPi / 360.0;
+    const double halfV = std::clamp(double{r.views[ViewCaver].fov}, 2.0, 170.0) * kPiDouble / 360.0;
     const double halfH = std::atan(std::tan(halfV) / std::max(aspect, 1e-3));
     return std::min(halfV, halfH);
 }
@@ -170,7 +170,7 @@ std::string fitToModelsText(const Engine& engine, FitHeading heading) {
     for (int k = 0; k < 3; ++k) at[k] = toReal(fit.camera[k], origin[k]);
     char camera[160];
     std::snprintf(camera, sizeof camera, "camera set %.6f %.6f %.6f %.4f %.4f\n", at[0], at[1],
-                  at[2], fit.yaw * 180.0 / kPi, fit.pitch * 180.0 / kPi);
+                  at[2], fit.yaw * 180.0 / kPiDouble, fit.pitch * 180.0 / kPiDouble);
     std::string text = camera;
     appendLine(text, "view zoom plan set-to %.6f\n", fit.across);
     appendLine(text, "view clip plan set-to %.6f\n", fit.across);

@@ -56,3 +56,57 @@ void transformPoint4(const float m[16], const float in[4], float out[4]) {
     for (int r = 0; r < 4; ++r)
         out[r] = m[r] * in[0] + m[4 + r] * in[1] + m[8 + r] * in[2] + m[12 + r] * in[3];
 }
+
+float matrixScale(const float m[16]) {
+    return float(std::sqrt(double(m[0]) * m[0] + double(m[1]) * m[1] + double(m[2]) * m[2]));
+}
+
+Mat4 identityMatrix() {
+    Mat4 r;
+    identityMatrix4(r.m);
+    return r;
+}
+
+Mat4 multiply(const Mat4& a, const Mat4& b) {
+    Mat4 r;
+    multiplyMatrix4(a.m, b.m, r.m);
+    return r;
+}
+
+Mat4 fromArray(const float* values) {
+    Mat4 r;
+    for (int i = 0; i < 16; ++i) r.m[i] = values[i];
+    return r;
+}
+
+Mat4 rotationX(float radians) {
+    Mat4 r = identityMatrix();
+    const float c = std::cos(radians), s = std::sin(radians);
+    r.m[5] = c;
+    r.m[6] = s;
+    r.m[9] = -s;
+    r.m[10] = c;
+    return r;
+}
+
+Mat4 rotationY(float radians) {
+    Mat4 r = identityMatrix();
+    const float c = std::cos(radians), s = std::sin(radians);
+    r.m[0] = c;
+    r.m[2] = -s;
+    r.m[8] = s;
+    r.m[10] = c;
+    return r;
+}
+
+Mat4 translation(float tx, float ty, float tz) {
+    Mat4 r = identityMatrix();
+    r.m[12] = tx;
+    r.m[13] = ty;
+    r.m[14] = tz;
+    return r;
+}
+
+void transformPoint(const Mat4& a, const float in[3], float out[3]) {
+    transformPoint(a.m, in, out);
+}

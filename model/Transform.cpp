@@ -34,10 +34,6 @@ void cameraPosition(const SceneCamera& camera, double c[3]) {
 
 }  // namespace
 
-float matrixScale(const float m[16]) {
-    return float(std::sqrt(double(m[0]) * m[0] + double(m[1]) * m[1] + double(m[2]) * m[2]));
-}
-
 void multiplyMatrix(float m[16], const float a[16]) { multiplyMatrix4(a, m, m); }
 
 void rotateAboutCamera(velModel& model, const SceneCamera& camera, float degrees,

@@ -2,14 +2,12 @@
 // Placing a model in the world: every operation here changes only affineMatrix
 // (4x4 floats, column-major, element (r, c) at 4c + r). A change of the matrix needs no
 // renderer notification: the renderer applies it at every draw.
+#include "model/Geometry.h"
 #include "model/velModel.h"
 
 struct SceneCamera;
 
 enum class RotationAxis { Pitch, Yaw, Roll };  // about world X, Y, Z
-
-// Length of (m0, m1, m2): the world length of a unit step along model x.
-float matrixScale(const float m[16]);
 
 // m <- a * m (a acts after what m already does).
 void multiplyMatrix(float m[16], const float a[16]);

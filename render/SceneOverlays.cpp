@@ -2,12 +2,11 @@
 
 #include <cmath>
 
+#include "model/Geometry.h"
 #include "model/velModel.h"
 #include "render/GlHeaders.h"
 
 namespace {
-
-constexpr float kHalfPi = 1.5707964f;
 
 void line(float x1, float y1, float z1, float x2, float y2, float z2) {
     glVertex3f(x1, y1, z1);
@@ -17,7 +16,7 @@ void line(float x1, float y1, float z1, float x2, float y2, float z2) {
 }  // namespace
 
 void drawMarkerCross(const velModel& model) {
-    const float scale = firstColumnScale(model.affineMatrix);
+    const float scale = matrixScale(model.affineMatrix);
     // A degenerate transform has no size to compensate for.
     if (!(scale > 0.0f) || !std::isfinite(scale)) return;
     const float h = 0.05f / scale;

@@ -5,60 +5,6 @@
 #include "model/Geometry.h"
 #include "render/velRenderer.h"
 
-namespace {
-constexpr float kHalfPi = kPi / 2;
-}
-
-Mat4 identityMatrix() {
-    Mat4 r;
-    identityMatrix4(r.m);
-    return r;
-}
-
-Mat4 multiply(const Mat4& a, const Mat4& b) {
-    Mat4 r;
-    multiplyMatrix4(a.m, b.m, r.m);
-    return r;
-}
-
-Mat4 fromArray(const float* values) {
-    Mat4 r;
-    for (int i = 0; i < 16; ++i) r.m[i] = values[i];
-    return r;
-}
-
-Mat4 rotationX(float radians) {
-    Mat4 r = identityMatrix();
-    const float c = std::cos(radians), s = std::sin(radians);
-    r.m[5] = c;
-    r.m[6] = s;
-    r.m[9] = -s;
-    r.m[10] = c;
-    return r;
-}
-
-Mat4 rotationY(float radians) {
-    Mat4 r = identityMatrix();
-    const float c = std::cos(radians), s = std::sin(radians);
-    r.m[0] = c;
-    r.m[2] = -s;
-    r.m[8] = s;
-    r.m[10] = c;
-    return r;
-}
-
-Mat4 translation(float tx, float ty, float tz) {
-    Mat4 r = identityMatrix();
-    r.m[12] = tx;
-    r.m[13] = ty;
-    r.m[14] = tz;
-    return r;
-}
-
-void transformPoint(const Mat4& a, const float in[3], float out[3]) {
-    transformPoint(a.m, in, out);
-}
-
 Mat4 viewMatrix(int viewKind, const SceneCamera& camera) {
     float yaw = camera.yaw;
     float pitch = 0.0f;
@@ -137,8 +83,4 @@ void followLightPosition(const SceneCamera& camera, float raise, float lightOffs
     out[0] = camera.x + lightOffset * std::cos(side);
     out[1] = camera.y + raise;
     out[2] = camera.z + lightOffset * std::sin(side);
-}
-
-float firstColumnScale(const float* matrix) {
-    return std::sqrt(matrix[0] * matrix[0] + matrix[1] * matrix[1] + matrix[2] * matrix[2]);
 }

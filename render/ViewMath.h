@@ -1,22 +1,10 @@
 #pragma once
-// Column-major 4x4 matrix helpers and the per-view camera geometry the fixed-function
-// renderer loads into GL. Kept free of GL so the geometry can be checked on its own.
+// The per-view camera geometry the fixed-function renderer loads into GL, in the
+// matrices of model/Geometry.h. Kept free of GL so the geometry can be checked on its own.
 #include <cstdint>
 
+#include "model/Geometry.h"
 #include "model/SceneCamera.h"
-
-struct Mat4 {
-    float m[16];  // element (row r, column c) at 4c + r
-};
-
-Mat4 identityMatrix();
-Mat4 multiply(const Mat4& a, const Mat4& b);
-Mat4 fromArray(const float* values);
-Mat4 rotationX(float radians);
-Mat4 rotationY(float radians);
-Mat4 translation(float tx, float ty, float tz);
-// Applies the matrix to the point (x, y, z, 1).
-void transformPoint(const Mat4& a, const float in[3], float out[3]);
 
 // The modelview of one of plan (0), profile (1), xsect (2) or caver (3): the camera's
 // look direction maps to eye -z, +y of the world stays up except in plan.
@@ -40,6 +28,3 @@ float scaleBarLength(float zoom);
 
 // Where light 0 sits when it follows the camera.
 void followLightPosition(const SceneCamera& camera, float raise, float lightOffset, float out[3]);
-
-// Length of the first column of a model matrix (how long a unit model x step is).
-float firstColumnScale(const float* matrix);
