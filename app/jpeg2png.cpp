@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "jpeg/JpegDecoder.h"
 #include "model/PngWriter.h"
-#include "nvm/JpegDecoder.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

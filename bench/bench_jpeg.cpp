@@ -73,7 +73,7 @@ inline void* reallocate(void* p, size_t n) {
 #define STBI_REALLOC(p, n) pool::reallocate(p, n)
 #include <stb/stb_image.h>
 
-#include "nvm/JpegDecoder.h"
+#include "jpeg/JpegDecoder.h"
 
 namespace {
 

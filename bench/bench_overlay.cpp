@@ -43,11 +43,11 @@
 
 #include "ProcStatus.h"
 #include "engine/MessageLog.h"
-#include "engine/ReprojectionParams.h"
+#include "jpeg/JpegDecoder.h"
 #include "model/velModel.h"
 #include "nvm/ImageLoad.h"
-#include "nvm/JpegDecoder.h"
 #include "nvm/NvmData.h"
+#include "nvm/ReprojectionParams.h"
 #include "render/GlHeaders.h"
 #include "render/velRenderer_Headless.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ReprojectionParams.h"
+#include "nvm/ReprojectionParams.h"
 
 class velModel;
 class velRenderer;

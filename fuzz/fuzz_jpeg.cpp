@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "nvm/JpegDecoder.h"
+#include "jpeg/JpegDecoder.h"
 
 namespace {
 

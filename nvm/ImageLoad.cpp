@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "engine/MessageLog.h"
+#include "jpeg/JpegDecoder.h"
 #include "model/DataFile.h"
-#include "nvm/JpegDecoder.h"
 
 namespace {
 

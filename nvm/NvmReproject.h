@@ -4,9 +4,9 @@
 // every camera the selected vertices it really sees.
 #include <string>
 
-#include "engine/ReprojectionParams.h"
 #include "nvm/NvmData.h"
 #include "nvm/Reproject.h"
+#include "nvm/ReprojectionParams.h"
 
 class velModel;
 

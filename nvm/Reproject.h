@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/ReprojectionParams.h"
 #include "nvm/ColourBlend.h"
 #include "nvm/DepthMap.h"
 #include "nvm/ImageLoad.h"
 #include "nvm/OwnSurface.h"
+#include "nvm/ReprojectionParams.h"
 
 class velModel;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "DemoScene.h"
-#include "engine/ReprojectionParams.h"
+#include "nvm/ReprojectionParams.h"
 
 class velModel;
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "nvm/JpegDecoder.h"
-#include "nvm/JpegSimd.h"
+#include "jpeg/JpegDecoder.h"
+#include "jpeg/JpegSimd.h"
 #include "support/ScratchDir.h"
 
 namespace jpegtest {

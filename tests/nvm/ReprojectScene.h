@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/MessageLog.h"
-#include "engine/ReprojectionParams.h"
 #include "model/velModel.h"
 #include "nvm/NvmData.h"
+#include "nvm/ReprojectionParams.h"
 
 struct ReprojectScene {
     velModel model{nullptr};

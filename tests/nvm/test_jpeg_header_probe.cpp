@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "nvm/JpegDecoder.h"
+#include "jpeg/JpegDecoder.h"
 #include "nvm/JpegHeaderProbe.h"
 
 namespace {

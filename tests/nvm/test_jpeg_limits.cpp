@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "nvm/JpegDecoder.h"
+#include "jpeg/JpegDecoder.h"
 #include "support/ForgedJpeg.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "nvm/JpegColor.h"
-#include "nvm/JpegDecoder.h"
-#include "nvm/JpegIdct.h"
-#include "nvm/JpegResample.h"
-#include "nvm/JpegSimd.h"
+#include "jpeg/JpegColor.h"
+#include "jpeg/JpegDecoder.h"
+#include "jpeg/JpegIdct.h"
+#include "jpeg/JpegResample.h"
+#include "jpeg/JpegSimd.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // free slot to track is released when done with, as without recycling.
 #include <utility>
 
-#include "nvm/JpegDecoder.h"
+#include "jpeg/JpegDecoder.h"
 
 void* JpegDecoder::allocate(size_t bytes) {
     if (!recycleBlocks) return allocFn(bytes);

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#include "nvm/JpegDecoder.h"
-#include "nvm/JpegIdct.h"
+#include "jpeg/JpegDecoder.h"
+#include "jpeg/JpegIdct.h"
 
 namespace {
 

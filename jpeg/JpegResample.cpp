@@ -1,10 +1,10 @@
-#include "nvm/JpegResample.h"
+#include "jpeg/JpegResample.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstring>
 
-#include "nvm/JpegSimd.h"
+#include "jpeg/JpegSimd.h"
 
 #if VELMO_AVX2_PATH
 #include <immintrin.h>

@@ -1,8 +1,8 @@
-#include "nvm/JpegIdct.h"
+#include "jpeg/JpegIdct.h"
 
 #include <cstring>
 
-#include "nvm/JpegSimd.h"
+#include "jpeg/JpegSimd.h"
 
 #if VELMO_AVX2_PATH
 #include <immintrin.h>

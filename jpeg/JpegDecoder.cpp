@@ -1,4 +1,4 @@
-#include "nvm/JpegDecoder.h"
+#include "jpeg/JpegDecoder.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // compact plane.
 #include <cstring>
 
-#include "nvm/JpegColor.h"
-#include "nvm/JpegDecoder.h"
-#include "nvm/JpegResample.h"
+#include "jpeg/JpegColor.h"
+#include "jpeg/JpegDecoder.h"
+#include "jpeg/JpegResample.h"
 
 namespace {
 inline unsigned ceilDiv(uint64_t a, uint64_t b) { return unsigned((a + b - 1) / b); }

@@ -1,4 +1,4 @@
-#include "nvm/JpegSimd.h"
+#include "jpeg/JpegSimd.h"
 
 namespace {
 
