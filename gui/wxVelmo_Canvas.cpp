@@ -43,7 +43,6 @@ PointerEvent pointerOf(const wxMouseEvent& event) {
 
 }  // namespace
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(wxVelmo_Canvas, wxGLCanvas)
     EVT_PAINT(wxVelmo_Canvas::OnPaint)
     EVT_KEY_DOWN(wxVelmo_Canvas::OnKeyDown)
@@ -60,9 +59,8 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Canvas, wxGLCanvas)
     EVT_LEFT_UP(wxVelmo_Canvas::OnLeftUp)
     EVT_RIGHT_UP(wxVelmo_Canvas::OnRightUp)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    wxVelmo_Canvas::wxVelmo_Canvas(wxWindow* parent, wxVelmo_Main* owner)
+wxVelmo_Canvas::wxVelmo_Canvas(wxWindow* parent, wxVelmo_Main* owner)
     : wxGLCanvas(parent, wxID_ANY, kGlAttributes, wxDefaultPosition, wxDefaultSize, 0, "GL Canvas"),
       frame(owner),
       context(new wxGLContext(this)),

@@ -21,7 +21,6 @@ void traceOutput(const std::string& text) {
 }
 }  // namespace
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(wxVelmo_Console, wxDialog)
     EVT_BUTTON(IdExec, wxVelmo_Console::OnExec)
     EVT_BUTTON(IdClear, wxVelmo_Console::OnClear)
@@ -29,10 +28,9 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Console, wxDialog)
     EVT_TEXT_ENTER(IdInput, wxVelmo_Console::OnTextEnter)
     EVT_CHAR_HOOK(wxVelmo_Console::OnCharHook)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    wxVelmo_Console::wxVelmo_Console(wxWindow* parent, Engine* eng, const wxString& title,
-                                     const wxString& text)
+wxVelmo_Console::wxVelmo_Console(wxWindow* parent, Engine* eng, const wxString& title,
+                                 const wxString& text)
     : wxDialog(parent, -1, title, wxDefaultPosition, wxSize(600, 400),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       engine(eng) {

@@ -20,7 +20,6 @@ constexpr int kStatusTimerId = 100;
 constexpr int kTickMs = 40;
 }  // namespace
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(wxVelmo_Main, wxFrame)
     EVT_MENU(IdOpenModel, wxVelmo_Main::OnOpenModel)
     EVT_MENU(IdOpenNvm, wxVelmo_Main::OnOpenNvm)
@@ -42,9 +41,8 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Main, wxFrame)
     EVT_SET_FOCUS(wxVelmo_Main::OnFocus)
     EVT_CLOSE(wxVelmo_Main::OnClose)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    wxVelmo_Main::wxVelmo_Main(const wxString& title, const wxPoint& pos, const wxSize& size)
+wxVelmo_Main::wxVelmo_Main(const wxString& title, const wxPoint& pos, const wxSize& size)
     : wxFrame(nullptr, -1, title, pos, size, wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS) {
     baseTitle_ = shownTitle_ = std::string(title.utf8_str());
     keyTables = new KeyCommandTable[4];

@@ -54,7 +54,6 @@ wxMenu* buildMenu(const std::vector<TreeMenuEntry>& entries) {
 
 }  // namespace
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(wxVelmo_Tree, wxTreeCtrl)
     EVT_TREE_ITEM_MENU(wxID_ANY, wxVelmo_Tree::OnContextMenu)
     EVT_TREE_SEL_CHANGING(wxID_ANY, wxVelmo_Tree::OnSelChanging)
@@ -66,9 +65,8 @@ wxBEGIN_EVENT_TABLE(wxVelmo_Tree, wxTreeCtrl)
     EVT_MENU(TreeDeletePoint, wxVelmo_Tree::OnMenuCommand)
     EVT_MENU(wxID_ANY, wxVelmo_Tree::OnMenuCommand)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    wxVelmo_Tree::wxVelmo_Tree(wxWindow* parent, Engine* eng)
+wxVelmo_Tree::wxVelmo_Tree(wxWindow* parent, Engine* eng)
     : wxTreeCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT),
       engine(eng) {
