@@ -34,15 +34,6 @@ const ShadeTable& shadeTable() {
     return table;
 }
 
-// Distance along the view axis of a depth-buffer value; background (1) lies infinitely
-// far, so that it is never in front of anything.
-float viewDistance(float d, const EyeDomeView& v) {
-    if (!(d < 1.0f)) return std::numeric_limits<float>::infinity();
-    if (v.perspective)
-        return v.nearPlane * v.farPlane / (v.farPlane - d * (v.farPlane - v.nearPlane));
-    return v.nearPlane + d * (v.farPlane - v.nearPlane);
-}
-
 // kStrength over the view's half height at the distance.
 float stepScale(float z, const EyeDomeView& v) {
     const float halfHeight = v.perspective ? z * v.halfHeight / v.nearPlane : v.halfHeight;
@@ -64,26 +55,36 @@ uint8_t shadeOf(float z, const float* above, const float* row, const float* belo
 
 }  // namespace
 
+float eyeDomeDistance(float depth, const EyeDomeView& v) {
+    if (!(depth < 1.0f)) return std::numeric_limits<float>::infinity();
+    if (v.perspective)
+        return v.nearPlane * v.farPlane / (v.farPlane - depth * (v.farPlane - v.nearPlane));
+    return v.nearPlane + depth * (v.farPlane - v.nearPlane);
+}
+
+void eyeDomeShadeRow(const float* below, const float* row, const float* above, int w,
+                     const EyeDomeView& view, uint8_t* out) {
+    for (int x = 0; x < w; ++x) {
+        const float zp = row[x];
+        if (std::isinf(zp)) {
+            out[x] = 255;
+            continue;
+        }
+        out[x] = shadeOf(zp, above, row, below, x > 0 ? x - 1 : x, x, x + 1 < w ? x + 1 : x, view);
+    }
+}
+
 void eyeDomeShade(float* depth, int w, int h, const EyeDomeView& view, uint8_t* shade) {
     if (w <= 0 || h <= 0) return;
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
     float* z = depth;
-    for (size_t i = 0; i < n; ++i) z[i] = viewDistance(depth[i], view);
+    for (size_t i = 0; i < n; ++i) z[i] = eyeDomeDistance(depth[i], view);
     for (int y = 0; y < h; ++y) {
         // Off the edge, a pixel is its own neighbour (no step).
         const float* row = z + static_cast<size_t>(y) * w;
         const float* below = y > 0 ? row - w : row;
         const float* above = y + 1 < h ? row + w : row;
-        uint8_t* out = shade + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const float zp = row[x];
-            if (std::isinf(zp)) {
-                out[x] = 255;
-                continue;
-            }
-            out[x] =
-                shadeOf(zp, above, row, below, x > 0 ? x - 1 : x, x, x + 1 < w ? x + 1 : x, view);
-        }
+        eyeDomeShadeRow(below, row, above, w, view, shade + static_cast<size_t>(y) * w);
     }
 }
 

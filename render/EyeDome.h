@@ -31,6 +31,16 @@ struct EyeDomeView {
 // with the window's size or the distance to the cloud.
 void eyeDomeShade(float* depth, int w, int h, const EyeDomeView& view, uint8_t* shade);
 
+// Distance along the view axis of a depth-buffer value; the background (1) lies infinitely
+// far, so that it is never in front of anything.
+float eyeDomeDistance(float depth, const EyeDomeView& view);
+
+// Shade factors of one row of w distances, given the rows below and above it (the row
+// itself at the edge of what is shaded). Infinite distances are no one's neighbour and
+// keep 255. Rows of one block may be shaded on different threads.
+void eyeDomeShadeRow(const float* below, const float* row, const float* above, int w,
+                     const EyeDomeView& view, uint8_t* out);
+
 // Whether the pass shades the model: by default point clouds with neither colours nor
 // normals; `view set eye-dome on|off` chooses for every model. `asPoints`: the model is
 // drawn as points whatever its display mode (a model being loaded).

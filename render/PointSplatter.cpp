@@ -1,8 +1,10 @@
 #include "render/PointSplatter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -16,6 +18,9 @@ namespace {
 constexpr uint32_t kFarDepth = 0xFFFFFF;
 constexpr uint32_t kBlack = 0xFF000000u;  // the cleared view: black, opaque
 constexpr uint64_t kEmptyPixel = uint64_t(kFarDepth) << 32 | kBlack;
+// Points of models that eye-dome lighting shades carry this alpha until they are shaded
+// (the alpha is otherwise opaque throughout, and it is opaque again once they are).
+constexpr uint32_t kDomeAlphaBit = 1u << 24;
 
 // Below this many points a lane of its own costs more than it saves.
 constexpr uint32_t kPointsPerLane = 200000;
@@ -61,9 +66,10 @@ struct ModelPass {
     const uint8_t* vertexFlags;
     const uint64_t* keep;
     bool coloured, lit;
-    Mat4 clip;        // model to clip space
-    Mat4 eye;         // model to eye space
-    float normal[9];  // model normals to eye space
+    uint32_t alphaMask;  // clears kDomeAlphaBit for models eye-dome lighting shades
+    Mat4 clip;           // model to clip space
+    Mat4 eye;            // model to eye space
+    float normal[9];     // model normals to eye space
 };
 
 struct Viewport {
@@ -216,7 +222,7 @@ void splatRange(const ModelPass& p, const SplatView& view, const Viewport& vp, u
             const VertexRecord& v = p.vertices[l.element];
             uint32_t colour = baseColour(p, v, p.vertexFlags[l.element]);
             if constexpr (kShaded) colour = shade(p, view, v, colour);
-            pixel = uint64_t(l.depth) << 32 | colour;
+            pixel = uint64_t(l.depth) << 32 | (colour & p.alphaMask);
         }
     }
 }
@@ -248,6 +254,7 @@ ModelPass passOf(const SplatModel& s, const SplatView& view, const Mat4& project
     p.keep = s.keep;
     p.coloured = (m.flags & HasColors) != 0;
     p.lit = s.lit;
+    p.alphaMask = s.eyeDome && view.eyeDome != nullptr ? ~kDomeAlphaBit : ~0u;
     // As the GL forms them: the model matrix multiplied onto the view, then the projection.
     p.eye = multiply(view.view, fromArray(m.affineMatrix));
     p.clip = multiply(projection, p.eye);
@@ -273,6 +280,8 @@ void PointSplatter::draw(const SplatView& view, const std::vector<SplatModel>& m
     const size_t size = size_t(view.width) * view.height;
     frame_.colour.resize(size);
     frame_.depth.resize(size);
+    frame_.eyeDomeMs = 0;
+    if (view.eyeDome != nullptr) distance_.resize(size);
     uint64_t total = 0;
     for (const SplatModel& s : models) total += s.model->vertexCount;
     const auto wanted =
@@ -314,11 +323,21 @@ void PointSplatter::drawLanes(const SplatView& view, const std::vector<SplatMode
     const unsigned rows = box.y1 - box.y0;
     runLanes(lanes, [&](unsigned k) {
         merge(lanes, box, box.y0 + unsigned(uint64_t(rows) * k / lanes),
-              box.y0 + unsigned(uint64_t(rows) * (k + 1) / lanes));
+              box.y0 + unsigned(uint64_t(rows) * (k + 1) / lanes), view.eyeDome);
     });
+    if (view.eyeDome == nullptr) return;
+    const auto start = std::chrono::steady_clock::now();
+    runLanes(lanes, [&](unsigned k) {
+        shadeRows(*view.eyeDome, box.y0 + unsigned(uint64_t(rows) * k / lanes),
+                  box.y0 + unsigned(uint64_t(rows) * (k + 1) / lanes));
+    });
+    // The distances were worked out while merging; shading is what the pass adds.
+    frame_.eyeDomeMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void PointSplatter::merge(unsigned lanes, const PixelBox& box, unsigned firstRow, unsigned endRow) {
+void PointSplatter::merge(unsigned lanes, const PixelBox& box, unsigned firstRow, unsigned endRow,
+                          const EyeDomeView* dome) {
     for (unsigned y = firstRow; y < endRow; ++y) {
         const size_t rowStart = size_t(y) * frame_.width;
         for (size_t i = rowStart + box.x0; i < rowStart + box.x1; ++i) {
@@ -329,6 +348,43 @@ void PointSplatter::merge(unsigned lanes, const PixelBox& box, unsigned firstRow
             }
             frame_.colour[i] = static_cast<uint32_t>(best);
             frame_.depth[i] = static_cast<float>(best >> 32) / float(kFarDepth);
+            if (dome == nullptr) continue;
+            const bool shaded = (best & kDomeAlphaBit) == 0;
+            distance_[i] = shaded ? eyeDomeDistance(frame_.depth[i], *dome)
+                                  : std::numeric_limits<float>::infinity();
         }
+    }
+}
+
+namespace {
+
+// c * s / 255 rounded, as the GL blends a colour with a shade.
+uint32_t scaled(uint32_t c, uint32_t s) {
+    const uint32_t p = c * s + 128;
+    return (p + (p >> 8)) >> 8;
+}
+
+uint32_t shadedColour(uint32_t colour, uint32_t s) {
+    return scaled(colour & 255, s) | scaled(colour >> 8 & 255, s) << 8 |
+           scaled(colour >> 16 & 255, s) << 16 | kBlack;
+}
+
+}  // namespace
+
+// Rows [firstRow, endRow) of the box: the box's edges are the edges of what is shaded, as
+// nothing lies beyond them.
+void PointSplatter::shadeRows(const EyeDomeView& dome, unsigned firstRow, unsigned endRow) {
+    const PixelBox& box = frame_.box;
+    const unsigned w = box.x1 - box.x0;
+    std::vector<uint8_t> shade(w);
+    for (unsigned y = firstRow; y < endRow; ++y) {
+        const size_t start = size_t(y) * frame_.width + box.x0;
+        const float* row = distance_.data() + start;
+        const float* below = y > box.y0 ? row - frame_.width : row;
+        const float* above = y + 1 < box.y1 ? row + frame_.width : row;
+        eyeDomeShadeRow(below, row, above, int(w), dome, shade.data());
+        uint32_t* colour = frame_.colour.data() + start;
+        for (unsigned x = 0; x < w; ++x)
+            if ((colour[x] & kDomeAlphaBit) == 0) colour[x] = shadedColour(colour[x], shade[x]);
     }
 }

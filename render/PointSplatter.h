@@ -31,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+#include "render/EyeDome.h"
 #include "render/ViewMath.h"
 
 class velModel;
@@ -49,6 +50,10 @@ struct SplatView {
     Mat4 view = identityMatrix();  // world to eye
     float fogEnd = 0;              // linear fog from the eye to this distance; 0: none
     SplatLight light;
+    // Eye-dome lighting of the models that ask for it, for this view's depth range; null:
+    // none. Their pixels are shaded by the depth steps to neighbouring pixels of such models
+    // (other models' points count as no neighbour), as the GL pass shades its depth buffer.
+    const EyeDomeView* eyeDome = nullptr;
 };
 
 // One model's points in a view.
@@ -56,7 +61,8 @@ struct SplatModel {
     const velModel* model = nullptr;
     // Bit i of keep[i / 64] is set when element i survives decimation; null keeps all.
     const uint64_t* keep = nullptr;
-    bool lit = false;  // shaded by light 0 (the model's vertex normals)
+    bool lit = false;      // shaded by light 0 (the model's vertex normals)
+    bool eyeDome = false;  // shaded by eye-dome lighting when the view asks for it
 };
 
 // Pixels [x0, x1) x [y0, y1); empty when x0 >= x1 or y0 >= y1.
@@ -72,6 +78,7 @@ struct SplatFrame {
     PixelBox box;
     std::vector<uint32_t> colour;  // R | G << 8 | B << 16 | A << 24 (bytes in that order)
     std::vector<float> depth;
+    double eyeDomeMs = 0;  // the time eye-dome lighting took, wall-clock
 };
 
 // Which elements of a model survive decimation level `rate` with seed `seed`, as the
@@ -95,9 +102,12 @@ public:
 private:
     struct Lane;
     void drawLanes(const SplatView& view, const std::vector<SplatModel>& models, unsigned lanes);
-    void merge(unsigned lanes, const PixelBox& box, unsigned firstRow, unsigned endRow);
+    void merge(unsigned lanes, const PixelBox& box, unsigned firstRow, unsigned endRow,
+               const EyeDomeView* dome);
+    void shadeRows(const EyeDomeView& dome, unsigned firstRow, unsigned endRow);
 
     unsigned helpers_;
     SplatFrame frame_;
+    std::vector<float> distance_;  // eye-dome lighting: view distance of shaded pixels
     std::vector<std::unique_ptr<Lane>> lanes_;
 };

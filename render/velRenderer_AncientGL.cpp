@@ -42,6 +42,15 @@ bool softwareGl(const char* device) {
 // The light that reaches lit models from everywhere.
 constexpr float kSceneAmbient = 0.25f;
 
+EyeDomeView eyeDomeViewOf(const VolumeExtents& volume) {
+    EyeDomeView view;
+    view.perspective = volume.perspective;
+    view.nearPlane = volume.nearPlane;
+    view.farPlane = volume.farPlane;
+    view.halfHeight = volume.halfHeight;
+    return view;
+}
+
 }  // namespace
 
 bool velRenderer_AncientGL::initGL() {
@@ -381,13 +390,17 @@ void velRenderer_AncientGL::setLight() {
 // The view's point clouds, drawn on the processor into the view just cleared: the GL
 // draws everything else over them, depth-tested.
 void velRenderer_AncientGL::splatPointClouds(int kind,
-                                             const std::vector<std::unique_ptr<velModel>>& models) {
+                                             const std::vector<std::unique_ptr<velModel>>& models,
+                                             const EyeDomeView* dome) {
     std::vector<SplatModel> clouds;
+    bool shaded = false;
     for (const auto& model : models) {
         if (!model || model->displayList == nullptr || (model->displayList->flags & 1u) == 0 ||
             !splatted(*model))
             continue;
-        clouds.push_back({model.get(), keepMask(*model, drawnRate(*model)), lit(*model)});
+        const bool domed = dome != nullptr && eyeDomeShades(*model, eyeDome);
+        shaded |= domed;
+        clouds.push_back({model.get(), keepMask(*model, drawnRate(*model)), lit(*model), domed});
     }
     if (clouds.empty()) return;
     GLint viewport[4] = {0, 0, 0, 0};
@@ -404,7 +417,9 @@ void velRenderer_AncientGL::splatPointClouds(int kind,
     view.light.linear = l.linear;
     view.light.quadratic = l.quadratic;
     view.light.ambient = kSceneAmbient;
+    view.eyeDome = shaded ? dome : nullptr;
     splatter_.draw(view, clouds);
+    eyeDomeMsInFrame += splatter_.frame().eyeDomeMs;
     compositeSplatFrame(splatter_.frame(), viewport[0], viewport[1]);
 }
 
@@ -419,7 +434,11 @@ void velRenderer_AncientGL::drawView(int kind,
     for (int i = 0; i < 16; ++i) views[kind].modelview[i] = currentView_.m[i];
     glColor3ub(0, 255, 0);
     glPointSize(1.0f);
-    splatPointClouds(kind, models);
+    // The splatter shades its clouds on its own threads, and the GL's depth need not be read
+    // back, unless the GL draws shaded models too: then the GL pass shades them all at once.
+    const EyeDomeView dome = eyeDomeViewOf(volume);
+    splatterShades_ = !glDrawsEyeDomeShaded(models);
+    splatPointClouds(kind, models, splatterShades_ ? &dome : nullptr);
     drawModels(models, volume);
     labels_.draw(models, currentView_);
     drawViewMarks(kind);
@@ -438,7 +457,7 @@ void velRenderer_AncientGL::drawModels(const std::vector<std::unique_ptr<velMode
     const bool previewShaded =
         preview_ != nullptr && eyeDomeShades(*preview_->model, eyeDome, /*asPoints=*/true);
     if (previewShaded) shaded |= drawPreviewRecords();
-    if (shaded) applyEyeDome(volume);
+    if (shaded && !splatterShades_) applyEyeDome(volume);
     for (const auto& model : models) {
         if (model && model->displayList != nullptr && !eyeDomeShades(*model, eyeDome))
             drawModelList(*model);
@@ -449,14 +468,21 @@ void velRenderer_AncientGL::drawModels(const std::vector<std::unique_ptr<velMode
     }
 }
 
+bool velRenderer_AncientGL::glDrawsEyeDomeShaded(
+    const std::vector<std::unique_ptr<velModel>>& models) const {
+    for (const auto& model : models) {
+        if (model && model->displayList != nullptr && (model->displayList->flags & 1u) != 0 &&
+            !splatted(*model) && eyeDomeShades(*model, eyeDome))
+            return true;
+    }
+    return preview_ != nullptr && !previewSample_.empty() &&
+           eyeDomeShades(*preview_->model, eyeDome, /*asPoints=*/true);
+}
+
 void velRenderer_AncientGL::applyEyeDome(const VolumeExtents& volume) {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    EyeDomeView view;
-    view.perspective = volume.perspective;
-    view.nearPlane = volume.nearPlane;
-    view.farPlane = volume.farPlane;
-    view.halfHeight = volume.halfHeight;
+    const EyeDomeView view = eyeDomeViewOf(volume);
     // Timed on its own: what was drawn before it is finished first (reading the depth
     // back would wait for it anyway), and so is the pass.
     glFinish();

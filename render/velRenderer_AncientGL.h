@@ -111,6 +111,9 @@ private:
     // Its marker cross and photogrammetry overlay.
     void drawModelMarks(velModel& model);
     void applyEyeDome(const VolumeExtents& volume);
+    // Whether the GL draws anything eye-dome lighting shades (models from lists, the load
+    // preview); when not, the splatter shades the splatted clouds itself.
+    bool glDrawsEyeDomeShaded(const std::vector<std::unique_ptr<velModel>>& models) const;
     void drawWalls(const velModel& model);
     void drawViewMarks(int kind);
     void compileMissedLists(const std::vector<std::unique_ptr<velModel>>& models);
@@ -121,7 +124,9 @@ private:
     void followSplatSetting(const std::vector<std::unique_ptr<velModel>>& models);
     uint32_t drawnRate(const velModel& model) const;
     const uint64_t* keepMask(const velModel& model, uint32_t rate);
-    void splatPointClouds(int kind, const std::vector<std::unique_ptr<velModel>>& models);
+    // `dome`: eye-dome lighting of the shaded clouds by the splatter; null: none.
+    void splatPointClouds(int kind, const std::vector<std::unique_ptr<velModel>>& models,
+                          const EyeDomeView* dome);
     // The list to replay for the model at this frame, compiled when missing or stale.
     unsigned listFor(velModel& model);
     unsigned coarseList(const velModel& model, uint32_t rate);
@@ -140,6 +145,7 @@ private:
     bool missedChange_ = false;
     bool missedCameraChange_ = false;
     EyeDomePass eyeDomePass_;
+    bool splatterShades_ = false;  // this view's eye-dome lighting is the splatter's
     // Set while drawLoadPreview draws: what the model being loaded shows.
     const LoadPreviewRecords* preview_ = nullptr;
     std::vector<PreviewPoint> previewSample_;

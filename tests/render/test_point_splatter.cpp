@@ -119,6 +119,19 @@ TEST_F(PointSplatting, MatchesTheGlPictureInEveryViewAndSetting) {
              }
              r.views[ViewCaver].fog = 12.0f;
          }},
+        // Eye-dome lighting: by the splatter on its own threads when it draws every shaded
+        // model, by the GL pass over the depth when a mesh is shaded too.
+        {"eye-dome",
+         [](velRenderer_Headless& r, Models& ms) {
+             for (auto& m : ms) {
+                 m->flags &= ~static_cast<uint32_t>(HasColors);
+                 r.modelChanged(m.get());
+             }
+         }},
+        {"eye-dome-all",
+         [](velRenderer_Headless& r, Models&) {
+             r.eyeDome = {true, true};
+         }},
         {"decimated",
          [](velRenderer_Headless& r, Models& ms) {
              ms[0]->decimationRate = 3;
