@@ -6,6 +6,9 @@
 // the renderer draws the shaded models of a view, applies the pass to that view's
 // viewport, then draws the rest. The shading is worked out on the CPU from the depth
 // read back and multiplied into the colour buffer, so it needs no more than GL 1.x.
+// When the GL draws nothing the pass shades, the point splatter (PointSplatter.h) shades
+// the clouds it draws itself, on its threads and from the depth it holds, cloud by cloud;
+// the GL's depth is then not read back.
 // Limits: pixels where nothing was drawn (depth 1) are left as they are and count as
 // no neighbour, so silhouettes against the black background get no outline; depth
 // steps below the depth buffer's resolution (far away in the perspective view) are

@@ -281,7 +281,6 @@ void PointSplatter::draw(const SplatView& view, const std::vector<SplatModel>& m
     frame_.colour.resize(size);
     frame_.depth.resize(size);
     frame_.eyeDomeMs = 0;
-    if (view.eyeDome != nullptr) distance_.resize(size);
     uint64_t total = 0;
     for (const SplatModel& s : models) total += s.model->vertexCount;
     const auto wanted =
@@ -321,39 +320,43 @@ void PointSplatter::drawLanes(const SplatView& view, const std::vector<SplatMode
     frame_.box = box.empty() ? PixelBox{} : box;
     if (box.empty()) return;
     const unsigned rows = box.y1 - box.y0;
-    runLanes(lanes, [&](unsigned k) {
-        merge(lanes, box, box.y0 + unsigned(uint64_t(rows) * k / lanes),
-              box.y0 + unsigned(uint64_t(rows) * (k + 1) / lanes), view.eyeDome);
-    });
-    if (view.eyeDome == nullptr) return;
     const auto start = std::chrono::steady_clock::now();
     runLanes(lanes, [&](unsigned k) {
-        shadeRows(*view.eyeDome, box.y0 + unsigned(uint64_t(rows) * k / lanes),
-                  box.y0 + unsigned(uint64_t(rows) * (k + 1) / lanes));
+        const unsigned first = box.y0 + unsigned(uint64_t(rows) * k / lanes);
+        const unsigned end = box.y0 + unsigned(uint64_t(rows) * (k + 1) / lanes);
+        if (view.eyeDome != nullptr) mergeShaded(lanes, box, first, end, *view.eyeDome);
+        else merge(lanes, box, first, end);
     });
-    // The distances were worked out while merging; shading is what the pass adds.
-    frame_.eyeDomeMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (view.eyeDome != nullptr)
+        frame_.eyeDomeMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
 }
 
-void PointSplatter::merge(unsigned lanes, const PixelBox& box, unsigned firstRow, unsigned endRow,
-                          const EyeDomeView* dome) {
-    for (unsigned y = firstRow; y < endRow; ++y) {
-        const size_t rowStart = size_t(y) * frame_.width;
-        for (size_t i = rowStart + box.x0; i < rowStart + box.x1; ++i) {
-            uint64_t best = lanes_[0]->pixels[i];
-            for (unsigned k = 1; k < lanes; ++k) {
-                const uint64_t other = lanes_[k]->pixels[i];
-                if ((other >> 32) <= (best >> 32)) best = other;
-            }
-            frame_.colour[i] = static_cast<uint32_t>(best);
-            frame_.depth[i] = static_cast<float>(best >> 32) / float(kFarDepth);
-            if (dome == nullptr) continue;
-            const bool shaded = (best & kDomeAlphaBit) == 0;
-            distance_[i] = shaded ? eyeDomeDistance(frame_.depth[i], *dome)
-                                  : std::numeric_limits<float>::infinity();
-        }
+// The nearest of the lanes' pixels at i; the later lane wins a tie.
+uint64_t PointSplatter::nearest(unsigned lanes, size_t i) const {
+    uint64_t best = lanes_[0]->pixels[i];
+    for (unsigned k = 1; k < lanes; ++k) {
+        const uint64_t other = lanes_[k]->pixels[i];
+        if ((other >> 32) <= (best >> 32)) best = other;
     }
+    return best;
+}
+
+void PointSplatter::mergeRow(unsigned lanes, const PixelBox& box, unsigned y,
+                             const EyeDomeView* dome, float* distance) {
+    const size_t rowStart = size_t(y) * frame_.width;
+    for (unsigned x = box.x0; x < box.x1; ++x) {
+        const size_t i = rowStart + x;
+        const uint64_t best = nearest(lanes, i);
+        frame_.colour[i] = static_cast<uint32_t>(best);
+        frame_.depth[i] = static_cast<float>(best >> 32) / float(kFarDepth);
+        if (dome != nullptr) distance[x - box.x0] = distanceOf(best, *dome);
+    }
+}
+
+void PointSplatter::merge(unsigned lanes, const PixelBox& box, unsigned firstRow, unsigned endRow) {
+    for (unsigned y = firstRow; y < endRow; ++y) mergeRow(lanes, box, y, nullptr, nullptr);
 }
 
 namespace {
@@ -371,19 +374,39 @@ uint32_t shadedColour(uint32_t colour, uint32_t s) {
 
 }  // namespace
 
-// Rows [firstRow, endRow) of the box: the box's edges are the edges of what is shaded, as
-// nothing lies beyond them.
-void PointSplatter::shadeRows(const EyeDomeView& dome, unsigned firstRow, unsigned endRow) {
-    const PixelBox& box = frame_.box;
+// The view distance of a merged pixel for eye-dome lighting: pixels of models it does not
+// shade, like empty ones, are no one's neighbour.
+float PointSplatter::distanceOf(uint64_t pixel, const EyeDomeView& dome) {
+    if ((pixel & kDomeAlphaBit) != 0) return std::numeric_limits<float>::infinity();
+    return eyeDomeDistance(static_cast<float>(pixel >> 32) / float(kFarDepth), dome);
+}
+
+// As merge(), shading each row once the row above it is merged too. The distances of three
+// rows are kept in a ring: the lane's own rows and the one on either side of them (which
+// another lane merges into the frame; this one only works out their distances). The
+// box's edges are the edges of what is shaded, as nothing lies beyond them.
+void PointSplatter::mergeShaded(unsigned lanes, const PixelBox& box, unsigned firstRow,
+                                unsigned endRow, const EyeDomeView& dome) {
+    if (firstRow >= endRow) return;
     const unsigned w = box.x1 - box.x0;
+    std::vector<float> ring(size_t(w) * 3);
     std::vector<uint8_t> shade(w);
+    auto slot = [&](unsigned y) { return ring.data() + size_t(y % 3) * w; };
+    auto distances = [&](unsigned y) {
+        const size_t rowStart = size_t(y) * frame_.width;
+        float* out = slot(y);
+        for (unsigned x = box.x0; x < box.x1; ++x)
+            out[x - box.x0] = distanceOf(nearest(lanes, rowStart + x), dome);
+    };
+    if (firstRow > box.y0) distances(firstRow - 1);
+    mergeRow(lanes, box, firstRow, &dome, slot(firstRow));
     for (unsigned y = firstRow; y < endRow; ++y) {
-        const size_t start = size_t(y) * frame_.width + box.x0;
-        const float* row = distance_.data() + start;
-        const float* below = y > box.y0 ? row - frame_.width : row;
-        const float* above = y + 1 < box.y1 ? row + frame_.width : row;
-        eyeDomeShadeRow(below, row, above, int(w), dome, shade.data());
-        uint32_t* colour = frame_.colour.data() + start;
+        if (y + 1 < endRow) mergeRow(lanes, box, y + 1, &dome, slot(y + 1));
+        else if (y + 1 < box.y1) distances(y + 1);
+        const float* below = slot(y > box.y0 ? y - 1 : y);
+        const float* above = slot(y + 1 < box.y1 ? y + 1 : y);
+        eyeDomeShadeRow(below, slot(y), above, int(w), dome, shade.data());
+        uint32_t* colour = frame_.colour.data() + size_t(y) * frame_.width + box.x0;
         for (unsigned x = 0; x < w; ++x)
             if ((colour[x] & kDomeAlphaBit) == 0) colour[x] = shadedColour(colour[x], shade[x]);
     }

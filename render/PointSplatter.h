@@ -78,7 +78,7 @@ struct SplatFrame {
     PixelBox box;
     std::vector<uint32_t> colour;  // R | G << 8 | B << 16 | A << 24 (bytes in that order)
     std::vector<float> depth;
-    double eyeDomeMs = 0;  // the time eye-dome lighting took, wall-clock
+    double eyeDomeMs = 0;  // the merge of the lanes with eye-dome lighting, wall-clock
 };
 
 // Which elements of a model survive decimation level `rate` with seed `seed`, as the
@@ -102,12 +102,16 @@ public:
 private:
     struct Lane;
     void drawLanes(const SplatView& view, const std::vector<SplatModel>& models, unsigned lanes);
-    void merge(unsigned lanes, const PixelBox& box, unsigned firstRow, unsigned endRow,
-               const EyeDomeView* dome);
-    void shadeRows(const EyeDomeView& dome, unsigned firstRow, unsigned endRow);
+    uint64_t nearest(unsigned lanes, size_t i) const;
+    static float distanceOf(uint64_t pixel, const EyeDomeView& dome);
+    // Row y of the box into the frame; with `dome`, the row's view distances into `distance`.
+    void mergeRow(unsigned lanes, const PixelBox& box, unsigned y, const EyeDomeView* dome,
+                  float* distance);
+    void merge(unsigned lanes, const PixelBox& box, unsigned firstRow, unsigned endRow);
+    void mergeShaded(unsigned lanes, const PixelBox& box, unsigned firstRow, unsigned endRow,
+                     const EyeDomeView& dome);
 
     unsigned helpers_;
     SplatFrame frame_;
-    std::vector<float> distance_;  // eye-dome lighting: view distance of shaded pixels
     std::vector<std::unique_ptr<Lane>> lanes_;
 };
