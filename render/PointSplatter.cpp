@@ -61,7 +61,8 @@ void normalMatrix(const Mat4& a, float out[9]) {
 
 // What every lane needs to know about one model in this view.
 struct ModelPass {
-    uint32_t count;
+    uint32_t count;   // elements drawn
+    uint32_t stride;  // element i is record i * stride
     const VertexRecord* vertices;
     const uint8_t* vertexFlags;
     const uint64_t* keep;
@@ -173,7 +174,8 @@ struct Landing {
 
 // Projects element i; false when it is not drawn (deleted, decimated, clipped).
 bool land(const ModelPass& p, const Viewport& vp, uint32_t i, Landing& out) {
-    if ((p.vertexFlags[i] & kVertexDeleted) != 0) return false;
+    i *= p.stride;
+    if (p.vertexFlags != nullptr && (p.vertexFlags[i] & kVertexDeleted) != 0) return false;
     if (p.keep != nullptr && ((p.keep[i / 64] >> (i % 64)) & 1) == 0) return false;
     const VertexRecord& v = p.vertices[i];
     const float cw = row(p.clip, 3, v.x, v.y, v.z);
@@ -220,7 +222,8 @@ void splatRange(const ModelPass& p, const SplatView& view, const Viewport& vp, u
             uint64_t& pixel = pixels[size_t(l.y) * vp.width + l.x];
             if (l.depth > (pixel >> 32)) continue;
             const VertexRecord& v = p.vertices[l.element];
-            uint32_t colour = baseColour(p, v, p.vertexFlags[l.element]);
+            const uint8_t flags = p.vertexFlags != nullptr ? p.vertexFlags[l.element] : 0;
+            uint32_t colour = baseColour(p, v, flags);
             if constexpr (kShaded) colour = shade(p, view, v, colour);
             pixel = uint64_t(l.depth) << 32 | (colour & p.alphaMask);
         }
@@ -249,6 +252,7 @@ ModelPass passOf(const SplatModel& s, const SplatView& view, const Mat4& project
     const velModel& m = *s.model;
     ModelPass p;
     p.count = m.vertexCount;
+    p.stride = 1;
     p.vertices = m.vertices;
     p.vertexFlags = m.vertexFlags;
     p.keep = s.keep;
@@ -259,6 +263,15 @@ ModelPass passOf(const SplatModel& s, const SplatView& view, const Mat4& project
     p.eye = multiply(view.view, fromArray(m.affineMatrix));
     p.clip = multiply(projection, p.eye);
     normalMatrix(p.eye, p.normal);
+    const SplatModel::Records& r = s.loading;
+    if (r.count == 0) return p;
+    const bool inside =
+        m.vertices != nullptr && r.stride != 0 && uint64_t(r.first) + r.count <= m.vertexCount;
+    p.count = inside ? (r.count - 1) / r.stride + 1 : 0;
+    p.stride = inside ? r.stride : 1;
+    p.vertices += inside ? r.first : 0;
+    p.vertexFlags = nullptr;
+    p.keep = nullptr;
     return p;
 }
 
@@ -282,7 +295,9 @@ void PointSplatter::draw(const SplatView& view, const std::vector<SplatModel>& m
     frame_.depth.resize(size);
     frame_.eyeDomeMs = 0;
     uint64_t total = 0;
-    for (const SplatModel& s : models) total += s.model->vertexCount;
+    for (const SplatModel& s : models)
+        total += s.loading.count != 0 ? s.loading.count / std::max(1u, s.loading.stride)
+                                      : s.model->vertexCount;
     const auto wanted =
         static_cast<unsigned>(std::min<uint64_t>(helpers_ + 1, total / kPointsPerLane));
     const unsigned lanes = std::max(1u, wanted);

@@ -63,6 +63,11 @@ struct SplatModel {
     const uint64_t* keep = nullptr;
     bool lit = false;      // shaded by light 0 (the model's vertex normals)
     bool eyeDome = false;  // shaded by eye-dome lighting when the view asks for it
+    // A model being loaded: `count` records from `first`, every `stride`-th, drawn without
+    // their flags (the load has not set them). A count of 0: the whole model.
+    struct Records {
+        uint32_t first = 0, count = 0, stride = 1;
+    } loading;
 };
 
 // Pixels [x0, x1) x [y0, y1); empty when x0 >= x1 or y0 >= y1.

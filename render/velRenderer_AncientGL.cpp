@@ -400,7 +400,17 @@ void velRenderer_AncientGL::splatPointClouds(int kind,
             continue;
         const bool domed = dome != nullptr && eyeDomeShades(*model, eyeDome);
         shaded |= domed;
-        clouds.push_back({model.get(), keepMask(*model, drawnRate(*model)), lit(*model), domed});
+        clouds.push_back(
+            {model.get(), keepMask(*model, drawnRate(*model)), lit(*model), domed, {}});
+    }
+    if (preview_ != nullptr && splatPoints) {
+        // The records read so far, straight from the model being loaded.
+        const bool domed =
+            dome != nullptr && eyeDomeShades(*preview_->model, eyeDome, /*asPoints=*/true);
+        shaded |= domed;
+        SplatModel records{preview_->model, nullptr, false, domed, {}};
+        records.loading = {preview_->first, preview_->count, preview_->stride};
+        clouds.push_back(records);
     }
     if (clouds.empty()) return;
     GLint viewport[4] = {0, 0, 0, 0};
@@ -583,7 +593,9 @@ void velRenderer_AncientGL::drawLoadPreview(const std::vector<std::unique_ptr<ve
     GLint open = 0;
     glGetIntegerv(GL_LIST_INDEX, &open);
     if (open != 0) return;
-    samplePreview(records, previewSample_);
+    // The splatter reads the records themselves; the GL draws a sample of them.
+    if (splatPoints) previewSample_.clear();
+    else samplePreview(records, previewSample_);
     preview_ = &records;
     drawFrame(models);
     preview_ = nullptr;
