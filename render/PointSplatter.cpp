@@ -287,6 +287,14 @@ PointSplatter::PointSplatter(unsigned helpers) {
 
 PointSplatter::~PointSplatter() = default;
 
+void PointSplatter::reserve(unsigned w, unsigned h) {
+    const size_t size = size_t(w) * h;
+    frame_.colour.resize(size);
+    frame_.depth.resize(size);
+    if (lanes_.empty()) lanes_.push_back(std::make_unique<Lane>());
+    lanes_[0]->clear(w, h);
+}
+
 void PointSplatter::draw(const SplatView& view, const std::vector<SplatModel>& models) {
     frame_.width = view.width;
     frame_.height = view.height;

@@ -100,6 +100,9 @@ public:
     PointSplatter(const PointSplatter&) = delete;
     PointSplatter& operator=(const PointSplatter&) = delete;
 
+    // Takes the memory a frame of w x h pixels of a small cloud needs now, so that the first
+    // such frame does not wait for it (fresh pages are slow to come on some machines).
+    void reserve(unsigned w, unsigned h);
     // Clears the frame to the view's size and draws the models' points into it.
     void draw(const SplatView& view, const std::vector<SplatModel>& models);
     const SplatFrame& frame() const { return frame_; }

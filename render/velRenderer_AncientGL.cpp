@@ -433,6 +433,23 @@ void velRenderer_AncientGL::splatPointClouds(int kind,
     compositeSplatFrame(splatter_.frame(), viewport[0], viewport[1]);
 }
 
+void velRenderer_AncientGL::prepareSplatting() {
+    if (!glReady_ || !splatPoints) return;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[2] <= 0 || viewport[3] <= 0) return;
+    splatter_.reserve(static_cast<unsigned>(viewport[2]), static_cast<unsigned>(viewport[3]));
+    // One pixel of an empty frame, as the view is cleared to: the software GL makes its
+    // code for drawing depth and colour pixels now rather than in the first picture.
+    SplatFrame pixel;
+    pixel.width = pixel.height = 1;
+    pixel.box = {0, 0, 1, 1};
+    pixel.colour = {0xFF000000u};
+    pixel.depth = {1.0f};
+    compositeSplatFrame(pixel, viewport[0], viewport[1]);
+    glFinish();
+}
+
 void velRenderer_AncientGL::drawView(int kind,
                                      const std::vector<std::unique_ptr<velModel>>& models) {
     const VolumeExtents volume = loadProjection(kind);

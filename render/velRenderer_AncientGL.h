@@ -48,6 +48,11 @@ public:
     // moving frame does not pay for them. Needs the current context.
     void prepareCoarseLists(const std::vector<std::unique_ptr<velModel>>& models, uint32_t rate);
 
+    // Readies what the first splatted frame in the current viewport needs (the splatter's
+    // memory, the GL's pixel paths), so that the first picture of a load comes sooner.
+    // Draws nothing; needs the current context.
+    void prepareSplatting();
+
     // One frame of the given models, as `render` draws the Engine's slots.
     void drawFrame(const std::vector<std::unique_ptr<velModel>>& models);
 
