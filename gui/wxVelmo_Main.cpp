@@ -52,9 +52,9 @@ wxEND_EVENT_TABLE()
     resetLog();
     BuildEngine();
     BuildPanel();
-    // A quarter of a second: the first picture of a large scan comes soon after the load
-    // has begun.
-    setProgressHook(&wxVelmo_Main::ProgressHookThunk, this, 0.25);
+    // A tenth of a second: the first picture of a large scan comes soon after the load
+    // has begun (a load that takes less is over before a picture would help).
+    setProgressHook(&wxVelmo_Main::ProgressHookThunk, this, 0.1);
     fillDefaultKeyTables(keyTables);
     SetMenuBar(buildMainMenuBar(fileMenu));
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
