@@ -60,14 +60,15 @@ void DepthMap::rasterise(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
     // on far walls seen at a grazing angle) is still drawn on the rows of its upper
     // half: left out, it would leave a hole through which farther rock shows.
     if ((upper || !lower) && touchesRows(a.v, b.v, h))
-        fillRows(a, b, a, c, roundClamped(a.v, 0, h), std::min(roundClamped(b.v, 0, h), lastRow));
+        walkRows(a, b, a, c, roundClamped(a.v, 0, h), std::min(roundClamped(b.v, 0, h), lastRow),
+                 &DepthMap::fillSpan);
     if (lower && touchesRows(b.v, c.v, h))
-        fillRows(b, c, a, c, std::min(roundClamped(b.v, 0, h), lastRow),
-                 std::min(roundClamped(c.v, 0, h), lastRow));
+        walkRows(b, c, a, c, std::min(roundClamped(b.v, 0, h), lastRow),
+                 std::min(roundClamped(c.v, 0, h), lastRow), &DepthMap::fillSpan);
 }
 
-void DepthMap::fillRows(const ScreenVertex& from, const ScreenVertex& to, const ScreenVertex& top,
-                        const ScreenVertex& bottom, int firstRow, int lastRow) {
+void DepthMap::walkRows(const ScreenVertex& from, const ScreenVertex& to, const ScreenVertex& top,
+                        const ScreenVertex& bottom, int firstRow, int lastRow, Span span) {
     const Edge shortEdge(from, to), longEdge(top, bottom);
     for (int y = firstRow; y <= lastRow; ++y) {
         float xs, zs, xl, zl;
@@ -75,8 +76,8 @@ void DepthMap::fillRows(const ScreenVertex& from, const ScreenVertex& to, const 
         longEdge.at(float(y), xl, zl);
         // Coordinates near the float range overflow in the edge steps.
         if (std::isnan(xs) || std::isnan(xl)) continue;
-        if (xs <= xl) fillSpan(y, xs, zs, xl, zl);
-        else fillSpan(y, xl, zl, xs, zs);
+        if (xs <= xl) (this->*span)(y, xs, zs, xl, zl);
+        else (this->*span)(y, xl, zl, xs, zs);
     }
 }
 
@@ -114,21 +115,8 @@ void DepthMap::cover(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
     const float top = std::max(a.v, 0.0f), bottom = std::min(c.v, float(height_ - 1));
     const int first = int(std::ceil(top)), last = int(std::floor(bottom));
     const int split = b.v < c.v ? int(std::ceil(std::clamp(b.v, top, bottom + 1))) : last + 1;
-    if (a.v < b.v) coverRows(a, b, a, c, first, std::min(split - 1, last));
-    if (b.v < c.v) coverRows(b, c, a, c, std::max(split, first), last);
-}
-
-void DepthMap::coverRows(const ScreenVertex& from, const ScreenVertex& to, const ScreenVertex& top,
-                         const ScreenVertex& bottom, int firstRow, int lastRow) {
-    const Edge shortEdge(from, to), longEdge(top, bottom);
-    for (int y = firstRow; y <= lastRow; ++y) {
-        float xs, zs, xl, zl;
-        shortEdge.at(float(y), xs, zs);
-        longEdge.at(float(y), xl, zl);
-        if (std::isnan(xs) || std::isnan(xl)) continue;
-        if (xs <= xl) coverSpan(y, xs, zs, xl, zl);
-        else coverSpan(y, xl, zl, xs, zs);
-    }
+    if (a.v < b.v) walkRows(a, b, a, c, first, std::min(split - 1, last), &DepthMap::coverSpan);
+    if (b.v < c.v) walkRows(b, c, a, c, std::max(split, first), last, &DepthMap::coverSpan);
 }
 
 void DepthMap::coverSpan(int y, float x1, float z1, float x2, float z2) {

@@ -53,11 +53,13 @@ public:
     void cover(ScreenVertex a, ScreenVertex b, ScreenVertex c);
 
 private:
-    void fillRows(const ScreenVertex& from, const ScreenVertex& to, const ScreenVertex& top,
-                  const ScreenVertex& bottom, int firstRow, int lastRow);
+    // A span of row y from x1 (depth z1) to x2 (depth z2), x1 <= x2.
+    using Span = void (DepthMap::*)(int y, float x1, float z1, float x2, float z2);
+    // The rows between the triangle's edge from-to and its long edge top-bottom, each
+    // handed to `span`.
+    void walkRows(const ScreenVertex& from, const ScreenVertex& to, const ScreenVertex& top,
+                  const ScreenVertex& bottom, int firstRow, int lastRow, Span span);
     void fillSpan(int y, float x1, float z1, float x2, float z2);
-    void coverRows(const ScreenVertex& from, const ScreenVertex& to, const ScreenVertex& top,
-                   const ScreenVertex& bottom, int firstRow, int lastRow);
     void coverSpan(int y, float x1, float z1, float x2, float z2);
 
     unsigned width_ = 0, height_ = 0;
