@@ -30,6 +30,7 @@ void wxVelmo_Main::RunStartup() {
     traceLine("start-up: ", "window shown");
     const bool scripted = engine->runStartupScript();
     fitAfterLoads_ = !scripted && !startupFiles.empty();
+    if (!startupFiles.empty()) canvas->PrepareLoadPictures();
     LoadStartupFiles(!scripted);
     fitAfterLoads_ = false;
     engine->redraw = 1;

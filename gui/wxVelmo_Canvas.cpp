@@ -110,6 +110,10 @@ void wxVelmo_Canvas::Redraw() {
     }
 }
 
+void wxVelmo_Canvas::PrepareLoadPictures() {
+    if (MakeCurrent()) frame->renderer->prepareSplatting();
+}
+
 bool wxVelmo_Canvas::DrawLoadPreview(const LoadPreviewRecords& records) {
     if (!MakeCurrent()) return false;
     const double start = nowMs();

@@ -23,6 +23,8 @@ public:
     // Draws a picture of a load under way now (render/LoadPreview.h); false when the
     // canvas cannot draw yet.
     bool DrawLoadPreview(const LoadPreviewRecords& records);
+    // Readies the renderer for the pictures of a load to come.
+    void PrepareLoadPictures();
     // Makes the GL context current on this canvas (false before the window exists).
     bool MakeCurrent();
     void StartTimer(int milliseconds);

@@ -50,9 +50,9 @@ wxVelmo_Main::wxVelmo_Main(const wxString& title, const wxPoint& pos, const wxSi
     resetLog();
     BuildEngine();
     BuildPanel();
-    // A quarter of a second: the first picture of a large scan comes soon after the load
-    // has begun.
-    setProgressHook(&wxVelmo_Main::ProgressHookThunk, this, 0.25);
+    // A tenth of a second: the first picture of a large scan comes soon after the load
+    // has begun (a load that takes less is over before a picture would help).
+    setProgressHook(&wxVelmo_Main::ProgressHookThunk, this, 0.1);
     fillDefaultKeyTables(keyTables);
     SetMenuBar(buildMainMenuBar(fileMenu));
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);

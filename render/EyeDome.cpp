@@ -34,56 +34,104 @@ const ShadeTable& shadeTable() {
     return table;
 }
 
-// Distance along the view axis of a depth-buffer value; background (1) lies infinitely
-// far, so that it is never in front of anything.
-float viewDistance(float d, const EyeDomeView& v) {
-    if (!(d < 1.0f)) return std::numeric_limits<float>::infinity();
-    if (v.perspective)
-        return v.nearPlane * v.farPlane / (v.farPlane - d * (v.farPlane - v.nearPlane));
-    return v.nearPlane + d * (v.farPlane - v.nearPlane);
-}
-
-// kStrength over the view's half height at the distance.
-float stepScale(float z, const EyeDomeView& v) {
-    const float halfHeight = v.perspective ? z * v.halfHeight / v.nearPlane : v.halfHeight;
-    return halfHeight > 0.0f ? kStrength * kTableSteps / halfHeight : 0.0f;
-}
-
 // Depth behind the neighbour, or 0.
 inline float behind(float z, float neighbour) { return z > neighbour ? z - neighbour : 0.0f; }
 
-uint8_t shadeOf(float z, const float* above, const float* row, const float* below, int l, int c,
-                int r, const EyeDomeView& v) {
-    const float sum = behind(z, above[l]) + behind(z, above[c]) + behind(z, above[r]) +
-                      behind(z, row[l]) + behind(z, row[r]) + behind(z, below[l]) +
-                      behind(z, below[c]) + behind(z, below[r]);
-    const float steps = sum * stepScale(z, v);
-    const int index = steps < static_cast<float>(kTableSize) ? static_cast<int>(steps) : kTableSize;
-    return shadeTable().value[index];
+// Depth steps behind the eight neighbours, summed.
+inline float stepsBehind(float z, const float* above, const float* row, const float* below, int l,
+                         int c, int r) {
+    return behind(z, above[l]) + behind(z, above[c]) + behind(z, above[r]) + behind(z, row[l]) +
+           behind(z, row[r]) + behind(z, below[l]) + behind(z, below[c]) + behind(z, below[r]);
+}
+
+// kStrength table steps per half height of the view at the pixel's distance: this factor,
+// divided by the distance in perspective.
+float stepFactor(const EyeDomeView& v) {
+    if (!(v.halfHeight > 0.0f)) return 0.0f;
+    return kStrength * kTableSteps * (v.perspective ? v.nearPlane : 1.0f) / v.halfHeight;
 }
 
 }  // namespace
+
+float eyeDomeDistance(float depth, const EyeDomeView& v) {
+    if (!(depth < 1.0f)) return std::numeric_limits<float>::infinity();
+    if (v.perspective)
+        return v.nearPlane * v.farPlane / (v.farPlane - depth * (v.farPlane - v.nearPlane));
+    return v.nearPlane + depth * (v.farPlane - v.nearPlane);
+}
+
+namespace {
+
+// The pixels a row is shaded in at a time: their steps fit in a buffer on the stack.
+constexpr int kChunk = 256;
+
+// The step of a pixel at z behind a neighbour at n, written without branches so that
+// the compiler can take several pixels at a time: infinities give no step (NaN fails
+// the comparison) unless only z is infinite, and such a pixel is left unshaded anyway.
+inline float stepBehind(float z, float n) {
+    const float d = z - n;
+    return d > 0.0f ? d : 0.0f;
+}
+
+// Table steps of pixels [x0, x0 + n) of a row inside its edges (1 <= x0, x0 + n < w).
+void innerSteps(const float* __restrict below, const float* __restrict row,
+                const float* __restrict above, int x0, int n, float factor, bool perspective,
+                float* __restrict steps) {
+    for (int i = 0; i < n; ++i) {
+        const int x = x0 + i;
+        const float z = row[x];
+        steps[i] =
+            (stepBehind(z, above[x - 1]) + stepBehind(z, above[x]) + stepBehind(z, above[x + 1]) +
+             stepBehind(z, row[x - 1]) + stepBehind(z, row[x + 1]) + stepBehind(z, below[x - 1]) +
+             stepBehind(z, below[x]) + stepBehind(z, below[x + 1])) *
+            factor;
+    }
+    if (!perspective) return;
+    for (int i = 0; i < n; ++i) steps[i] /= row[x0 + i];
+}
+
+}  // namespace
+
+void eyeDomeShadeRow(const float* below, const float* row, const float* above, int w,
+                     const EyeDomeView& view, uint8_t* out) {
+    const uint8_t* table = shadeTable().value;
+    const float factor = stepFactor(view);
+    float steps[kChunk];
+    for (int x0 = 0; x0 < w; x0 += kChunk) {
+        const int n = std::min(kChunk, w - x0);
+        // The row's first and last pixels are their own neighbours beyond the edge.
+        const int inner0 = std::max(x0, 1), inner1 = std::min(x0 + n, w - 1);
+        if (inner1 > inner0)
+            innerSteps(below, row, above, inner0, inner1 - inner0, factor, view.perspective,
+                       steps + (inner0 - x0));
+        for (int x : {0, w - 1}) {
+            if (x < x0 || x >= x0 + n) continue;
+            const float z = row[x];
+            const float sum =
+                stepsBehind(z, above, row, below, x > 0 ? x - 1 : x, x, x + 1 < w ? x + 1 : x);
+            steps[x - x0] = view.perspective ? sum * factor / z : sum * factor;
+        }
+        for (int i = 0; i < n; ++i) {
+            const float s = steps[i];
+            const bool flat = std::isinf(row[x0 + i]) || !(s > 0.0f);
+            out[x0 + i] =
+                flat ? 255
+                     : table[s < static_cast<float>(kTableSize) ? static_cast<int>(s) : kTableSize];
+        }
+    }
+}
 
 void eyeDomeShade(float* depth, int w, int h, const EyeDomeView& view, uint8_t* shade) {
     if (w <= 0 || h <= 0) return;
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
     float* z = depth;
-    for (size_t i = 0; i < n; ++i) z[i] = viewDistance(depth[i], view);
+    for (size_t i = 0; i < n; ++i) z[i] = eyeDomeDistance(depth[i], view);
     for (int y = 0; y < h; ++y) {
         // Off the edge, a pixel is its own neighbour (no step).
         const float* row = z + static_cast<size_t>(y) * w;
         const float* below = y > 0 ? row - w : row;
         const float* above = y + 1 < h ? row + w : row;
-        uint8_t* out = shade + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const float zp = row[x];
-            if (std::isinf(zp)) {
-                out[x] = 255;
-                continue;
-            }
-            out[x] =
-                shadeOf(zp, above, row, below, x > 0 ? x - 1 : x, x, x + 1 < w ? x + 1 : x, view);
-        }
+        eyeDomeShadeRow(below, row, above, w, view, shade + static_cast<size_t>(y) * w);
     }
 }
 

@@ -6,6 +6,9 @@
 // the renderer draws the shaded models of a view, applies the pass to that view's
 // viewport, then draws the rest. The shading is worked out on the CPU from the depth
 // read back and multiplied into the colour buffer, so it needs no more than GL 1.x.
+// When the GL draws nothing the pass shades, the point splatter (PointSplatter.h) shades
+// the clouds it draws itself, on its threads and from the depth it holds, cloud by cloud;
+// the GL's depth is then not read back.
 // Limits: pixels where nothing was drawn (depth 1) are left as they are and count as
 // no neighbour, so silhouettes against the black background get no outline; depth
 // steps below the depth buffer's resolution (far away in the perspective view) are
@@ -30,6 +33,16 @@ struct EyeDomeView {
 // measured against the view's half height at the pixel's distance, so the picture does not change
 // with the window's size or the distance to the cloud.
 void eyeDomeShade(float* depth, int w, int h, const EyeDomeView& view, uint8_t* shade);
+
+// Distance along the view axis of a depth-buffer value; the background (1) lies infinitely
+// far, so that it is never in front of anything.
+float eyeDomeDistance(float depth, const EyeDomeView& view);
+
+// Shade factors of one row of w distances, given the rows below and above it (the row
+// itself at the edge of what is shaded). Infinite distances are no one's neighbour and
+// keep 255. Rows of one block may be shaded on different threads.
+void eyeDomeShadeRow(const float* below, const float* row, const float* above, int w,
+                     const EyeDomeView& view, uint8_t* out);
 
 // Whether the pass shades the model: by default point clouds with neither colours nor
 // normals; `view set eye-dome on|off` chooses for every model. `asPoints`: the model is

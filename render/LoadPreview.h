@@ -1,12 +1,13 @@
 #pragma once
 // The picture while a model loads: the records a reader has filled so far (see
-// model/PartialLoad.h), every stride-th one, drawn as points straight from a small
-// sample of them, beside the models already loaded. The renderer draws such a frame
-// with velRenderer_AncientGL::drawLoadPreview; it compiles nothing meanwhile (the
-// loaded models are replayed from the lists they have), so that it can be drawn from
-// inside the load. The pacing and the thinning are free of GL and checked headless.
-// Limits: the sample is drawn as one-pixel points whatever the model's display mode
-// (faces are read after the vertices), and selection marks are not shown.
+// model/PartialLoad.h), every stride-th one, drawn as points beside the models already
+// loaded: splatted straight from the model's arrays where point clouds are splatted
+// (render/PointSplatter.h), else by the GL from a small sample of them. The renderer draws such a
+// frame with velRenderer_AncientGL::drawLoadPreview; it compiles nothing meanwhile (the loaded
+// models are replayed from the lists they have), so that it can be drawn from inside the load. The
+// pacing and the thinning are free of GL and checked headless. Limits: the sample is drawn as
+// one-pixel points whatever the model's display mode (faces are read after the vertices), and
+// selection marks are not shown.
 #include <cstdint>
 #include <vector>
 

@@ -1,8 +1,10 @@
 #include "render/PointSplatter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -16,6 +18,9 @@ namespace {
 constexpr uint32_t kFarDepth = 0xFFFFFF;
 constexpr uint32_t kBlack = 0xFF000000u;  // the cleared view: black, opaque
 constexpr uint64_t kEmptyPixel = uint64_t(kFarDepth) << 32 | kBlack;
+// Points of models that eye-dome lighting shades carry this alpha until they are shaded
+// (the alpha is otherwise opaque throughout, and it is opaque again once they are).
+constexpr uint32_t kDomeAlphaBit = 1u << 24;
 
 // Below this many points a lane of its own costs more than it saves.
 constexpr uint32_t kPointsPerLane = 200000;
@@ -56,14 +61,16 @@ void normalMatrix(const Mat4& a, float out[9]) {
 
 // What every lane needs to know about one model in this view.
 struct ModelPass {
-    uint32_t count;
+    uint32_t count;   // elements drawn
+    uint32_t stride;  // element i is record i * stride
     const VertexRecord* vertices;
     const uint8_t* vertexFlags;
     const uint64_t* keep;
     bool coloured, lit;
-    Mat4 clip;        // model to clip space
-    Mat4 eye;         // model to eye space
-    float normal[9];  // model normals to eye space
+    uint32_t alphaMask;  // clears kDomeAlphaBit for models eye-dome lighting shades
+    Mat4 clip;           // model to clip space
+    Mat4 eye;            // model to eye space
+    float normal[9];     // model normals to eye space
 };
 
 struct Viewport {
@@ -167,7 +174,8 @@ struct Landing {
 
 // Projects element i; false when it is not drawn (deleted, decimated, clipped).
 bool land(const ModelPass& p, const Viewport& vp, uint32_t i, Landing& out) {
-    if ((p.vertexFlags[i] & kVertexDeleted) != 0) return false;
+    i *= p.stride;
+    if (p.vertexFlags != nullptr && (p.vertexFlags[i] & kVertexDeleted) != 0) return false;
     if (p.keep != nullptr && ((p.keep[i / 64] >> (i % 64)) & 1) == 0) return false;
     const VertexRecord& v = p.vertices[i];
     const float cw = row(p.clip, 3, v.x, v.y, v.z);
@@ -214,9 +222,10 @@ void splatRange(const ModelPass& p, const SplatView& view, const Viewport& vp, u
             uint64_t& pixel = pixels[size_t(l.y) * vp.width + l.x];
             if (l.depth > (pixel >> 32)) continue;
             const VertexRecord& v = p.vertices[l.element];
-            uint32_t colour = baseColour(p, v, p.vertexFlags[l.element]);
+            const uint8_t flags = p.vertexFlags != nullptr ? p.vertexFlags[l.element] : 0;
+            uint32_t colour = baseColour(p, v, flags);
             if constexpr (kShaded) colour = shade(p, view, v, colour);
-            pixel = uint64_t(l.depth) << 32 | colour;
+            pixel = uint64_t(l.depth) << 32 | (colour & p.alphaMask);
         }
     }
 }
@@ -243,15 +252,26 @@ ModelPass passOf(const SplatModel& s, const SplatView& view, const Mat4& project
     const velModel& m = *s.model;
     ModelPass p;
     p.count = m.vertexCount;
+    p.stride = 1;
     p.vertices = m.vertices;
     p.vertexFlags = m.vertexFlags;
     p.keep = s.keep;
     p.coloured = (m.flags & HasColors) != 0;
     p.lit = s.lit;
+    p.alphaMask = s.eyeDome && view.eyeDome != nullptr ? ~kDomeAlphaBit : ~0u;
     // As the GL forms them: the model matrix multiplied onto the view, then the projection.
     p.eye = multiply(view.view, fromArray(m.affineMatrix));
     p.clip = multiply(projection, p.eye);
     normalMatrix(p.eye, p.normal);
+    const SplatModel::Records& r = s.loading;
+    if (r.count == 0) return p;
+    const bool inside =
+        m.vertices != nullptr && r.stride != 0 && uint64_t(r.first) + r.count <= m.vertexCount;
+    p.count = inside ? (r.count - 1) / r.stride + 1 : 0;
+    p.stride = inside ? r.stride : 1;
+    p.vertices += inside ? r.first : 0;
+    p.vertexFlags = nullptr;
+    p.keep = nullptr;
     return p;
 }
 
@@ -267,14 +287,25 @@ PointSplatter::PointSplatter(unsigned helpers) {
 
 PointSplatter::~PointSplatter() = default;
 
+void PointSplatter::reserve(unsigned w, unsigned h) {
+    const size_t size = size_t(w) * h;
+    frame_.colour.resize(size);
+    frame_.depth.resize(size);
+    if (lanes_.empty()) lanes_.push_back(std::make_unique<Lane>());
+    lanes_[0]->clear(w, h);
+}
+
 void PointSplatter::draw(const SplatView& view, const std::vector<SplatModel>& models) {
     frame_.width = view.width;
     frame_.height = view.height;
     const size_t size = size_t(view.width) * view.height;
     frame_.colour.resize(size);
     frame_.depth.resize(size);
+    frame_.eyeDomeMs = 0;
     uint64_t total = 0;
-    for (const SplatModel& s : models) total += s.model->vertexCount;
+    for (const SplatModel& s : models)
+        total += s.loading.count != 0 ? s.loading.count / std::max(1u, s.loading.stride)
+                                      : s.model->vertexCount;
     const auto wanted =
         static_cast<unsigned>(std::min<uint64_t>(helpers_ + 1, total / kPointsPerLane));
     const unsigned lanes = std::max(1u, wanted);
@@ -312,23 +343,94 @@ void PointSplatter::drawLanes(const SplatView& view, const std::vector<SplatMode
     frame_.box = box.empty() ? PixelBox{} : box;
     if (box.empty()) return;
     const unsigned rows = box.y1 - box.y0;
+    const auto start = std::chrono::steady_clock::now();
     runLanes(lanes, [&](unsigned k) {
-        merge(lanes, box, box.y0 + unsigned(uint64_t(rows) * k / lanes),
-              box.y0 + unsigned(uint64_t(rows) * (k + 1) / lanes));
+        const unsigned first = box.y0 + unsigned(uint64_t(rows) * k / lanes);
+        const unsigned end = box.y0 + unsigned(uint64_t(rows) * (k + 1) / lanes);
+        if (view.eyeDome != nullptr) mergeShaded(lanes, box, first, end, *view.eyeDome);
+        else merge(lanes, box, first, end);
     });
+    if (view.eyeDome != nullptr)
+        frame_.eyeDomeMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+}
+
+// The nearest of the lanes' pixels at i; the later lane wins a tie.
+uint64_t PointSplatter::nearest(unsigned lanes, size_t i) const {
+    uint64_t best = lanes_[0]->pixels[i];
+    for (unsigned k = 1; k < lanes; ++k) {
+        const uint64_t other = lanes_[k]->pixels[i];
+        if ((other >> 32) <= (best >> 32)) best = other;
+    }
+    return best;
+}
+
+void PointSplatter::mergeRow(unsigned lanes, const PixelBox& box, unsigned y,
+                             const EyeDomeView* dome, float* distance) {
+    const size_t rowStart = size_t(y) * frame_.width;
+    for (unsigned x = box.x0; x < box.x1; ++x) {
+        const size_t i = rowStart + x;
+        const uint64_t best = nearest(lanes, i);
+        frame_.colour[i] = static_cast<uint32_t>(best);
+        frame_.depth[i] = static_cast<float>(best >> 32) / float(kFarDepth);
+        if (dome != nullptr) distance[x - box.x0] = distanceOf(best, *dome);
+    }
 }
 
 void PointSplatter::merge(unsigned lanes, const PixelBox& box, unsigned firstRow, unsigned endRow) {
-    for (unsigned y = firstRow; y < endRow; ++y) {
+    for (unsigned y = firstRow; y < endRow; ++y) mergeRow(lanes, box, y, nullptr, nullptr);
+}
+
+namespace {
+
+// c * s / 255 rounded, as the GL blends a colour with a shade.
+uint32_t scaled(uint32_t c, uint32_t s) {
+    const uint32_t p = c * s + 128;
+    return (p + (p >> 8)) >> 8;
+}
+
+uint32_t shadedColour(uint32_t colour, uint32_t s) {
+    return scaled(colour & 255, s) | scaled(colour >> 8 & 255, s) << 8 |
+           scaled(colour >> 16 & 255, s) << 16 | kBlack;
+}
+
+}  // namespace
+
+// The view distance of a merged pixel for eye-dome lighting: pixels of models it does not
+// shade, like empty ones, are no one's neighbour.
+float PointSplatter::distanceOf(uint64_t pixel, const EyeDomeView& dome) {
+    if ((pixel & kDomeAlphaBit) != 0) return std::numeric_limits<float>::infinity();
+    return eyeDomeDistance(static_cast<float>(pixel >> 32) / float(kFarDepth), dome);
+}
+
+// As merge(), shading each row once the row above it is merged too. The distances of three
+// rows are kept in a ring: the lane's own rows and the one on either side of them (which
+// another lane merges into the frame; this one only works out their distances). The
+// box's edges are the edges of what is shaded, as nothing lies beyond them.
+void PointSplatter::mergeShaded(unsigned lanes, const PixelBox& box, unsigned firstRow,
+                                unsigned endRow, const EyeDomeView& dome) {
+    if (firstRow >= endRow) return;
+    const unsigned w = box.x1 - box.x0;
+    std::vector<float> ring(size_t(w) * 3);
+    std::vector<uint8_t> shade(w);
+    auto slot = [&](unsigned y) { return ring.data() + size_t(y % 3) * w; };
+    auto distances = [&](unsigned y) {
         const size_t rowStart = size_t(y) * frame_.width;
-        for (size_t i = rowStart + box.x0; i < rowStart + box.x1; ++i) {
-            uint64_t best = lanes_[0]->pixels[i];
-            for (unsigned k = 1; k < lanes; ++k) {
-                const uint64_t other = lanes_[k]->pixels[i];
-                if ((other >> 32) <= (best >> 32)) best = other;
-            }
-            frame_.colour[i] = static_cast<uint32_t>(best);
-            frame_.depth[i] = static_cast<float>(best >> 32) / float(kFarDepth);
-        }
+        float* out = slot(y);
+        for (unsigned x = box.x0; x < box.x1; ++x)
+            out[x - box.x0] = distanceOf(nearest(lanes, rowStart + x), dome);
+    };
+    if (firstRow > box.y0) distances(firstRow - 1);
+    mergeRow(lanes, box, firstRow, &dome, slot(firstRow));
+    for (unsigned y = firstRow; y < endRow; ++y) {
+        if (y + 1 < endRow) mergeRow(lanes, box, y + 1, &dome, slot(y + 1));
+        else if (y + 1 < box.y1) distances(y + 1);
+        const float* below = slot(y > box.y0 ? y - 1 : y);
+        const float* above = slot(y + 1 < box.y1 ? y + 1 : y);
+        eyeDomeShadeRow(below, slot(y), above, int(w), dome, shade.data());
+        uint32_t* colour = frame_.colour.data() + size_t(y) * frame_.width + box.x0;
+        for (unsigned x = 0; x < w; ++x)
+            if ((colour[x] & kDomeAlphaBit) == 0) colour[x] = shadedColour(colour[x], shade[x]);
     }
 }

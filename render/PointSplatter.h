@@ -31,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+#include "render/EyeDome.h"
 #include "render/ViewMath.h"
 
 class velModel;
@@ -49,6 +50,10 @@ struct SplatView {
     Mat4 view = identityMatrix();  // world to eye
     float fogEnd = 0;              // linear fog from the eye to this distance; 0: none
     SplatLight light;
+    // Eye-dome lighting of the models that ask for it, for this view's depth range; null:
+    // none. Their pixels are shaded by the depth steps to neighbouring pixels of such models
+    // (other models' points count as no neighbour), as the GL pass shades its depth buffer.
+    const EyeDomeView* eyeDome = nullptr;
 };
 
 // One model's points in a view.
@@ -56,7 +61,13 @@ struct SplatModel {
     const velModel* model = nullptr;
     // Bit i of keep[i / 64] is set when element i survives decimation; null keeps all.
     const uint64_t* keep = nullptr;
-    bool lit = false;  // shaded by light 0 (the model's vertex normals)
+    bool lit = false;      // shaded by light 0 (the model's vertex normals)
+    bool eyeDome = false;  // shaded by eye-dome lighting when the view asks for it
+    // A model being loaded: `count` records from `first`, every `stride`-th, drawn without
+    // their flags (the load has not set them). A count of 0: the whole model.
+    struct Records {
+        uint32_t first = 0, count = 0, stride = 1;
+    } loading;
 };
 
 // Pixels [x0, x1) x [y0, y1); empty when x0 >= x1 or y0 >= y1.
@@ -72,6 +83,7 @@ struct SplatFrame {
     PixelBox box;
     std::vector<uint32_t> colour;  // R | G << 8 | B << 16 | A << 24 (bytes in that order)
     std::vector<float> depth;
+    double eyeDomeMs = 0;  // the merge of the lanes with eye-dome lighting, wall-clock
 };
 
 // Which elements of a model survive decimation level `rate` with seed `seed`, as the
@@ -88,6 +100,9 @@ public:
     PointSplatter(const PointSplatter&) = delete;
     PointSplatter& operator=(const PointSplatter&) = delete;
 
+    // Takes the memory a frame of w x h pixels of a small cloud needs now, so that the first
+    // such frame does not wait for it (fresh pages are slow to come on some machines).
+    void reserve(unsigned w, unsigned h);
     // Clears the frame to the view's size and draws the models' points into it.
     void draw(const SplatView& view, const std::vector<SplatModel>& models);
     const SplatFrame& frame() const { return frame_; }
@@ -95,7 +110,14 @@ public:
 private:
     struct Lane;
     void drawLanes(const SplatView& view, const std::vector<SplatModel>& models, unsigned lanes);
+    uint64_t nearest(unsigned lanes, size_t i) const;
+    static float distanceOf(uint64_t pixel, const EyeDomeView& dome);
+    // Row y of the box into the frame; with `dome`, the row's view distances into `distance`.
+    void mergeRow(unsigned lanes, const PixelBox& box, unsigned y, const EyeDomeView* dome,
+                  float* distance);
     void merge(unsigned lanes, const PixelBox& box, unsigned firstRow, unsigned endRow);
+    void mergeShaded(unsigned lanes, const PixelBox& box, unsigned firstRow, unsigned endRow,
+                     const EyeDomeView& dome);
 
     unsigned helpers_;
     SplatFrame frame_;

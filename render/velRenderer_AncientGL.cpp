@@ -42,6 +42,15 @@ bool softwareGl(const char* device) {
 // The light that reaches lit models from everywhere.
 constexpr float kSceneAmbient = 0.25f;
 
+EyeDomeView eyeDomeViewOf(const VolumeExtents& volume) {
+    EyeDomeView view;
+    view.perspective = volume.perspective;
+    view.nearPlane = volume.nearPlane;
+    view.farPlane = volume.farPlane;
+    view.halfHeight = volume.halfHeight;
+    return view;
+}
+
 }  // namespace
 
 bool velRenderer_AncientGL::initGL() {
@@ -381,13 +390,27 @@ void velRenderer_AncientGL::setLight() {
 // The view's point clouds, drawn on the processor into the view just cleared: the GL
 // draws everything else over them, depth-tested.
 void velRenderer_AncientGL::splatPointClouds(int kind,
-                                             const std::vector<std::unique_ptr<velModel>>& models) {
+                                             const std::vector<std::unique_ptr<velModel>>& models,
+                                             const EyeDomeView* dome) {
     std::vector<SplatModel> clouds;
+    bool shaded = false;
     for (const auto& model : models) {
         if (!model || model->displayList == nullptr || (model->displayList->flags & 1u) == 0 ||
             !splatted(*model))
             continue;
-        clouds.push_back({model.get(), keepMask(*model, drawnRate(*model)), lit(*model)});
+        const bool domed = dome != nullptr && eyeDomeShades(*model, eyeDome);
+        shaded |= domed;
+        clouds.push_back(
+            {model.get(), keepMask(*model, drawnRate(*model)), lit(*model), domed, {}});
+    }
+    if (preview_ != nullptr && splatPoints) {
+        // The records read so far, straight from the model being loaded.
+        const bool domed =
+            dome != nullptr && eyeDomeShades(*preview_->model, eyeDome, /*asPoints=*/true);
+        shaded |= domed;
+        SplatModel records{preview_->model, nullptr, false, domed, {}};
+        records.loading = {preview_->first, preview_->count, preview_->stride};
+        clouds.push_back(records);
     }
     if (clouds.empty()) return;
     GLint viewport[4] = {0, 0, 0, 0};
@@ -404,8 +427,27 @@ void velRenderer_AncientGL::splatPointClouds(int kind,
     view.light.linear = l.linear;
     view.light.quadratic = l.quadratic;
     view.light.ambient = kSceneAmbient;
+    view.eyeDome = shaded ? dome : nullptr;
     splatter_.draw(view, clouds);
+    eyeDomeMsInFrame += splatter_.frame().eyeDomeMs;
     compositeSplatFrame(splatter_.frame(), viewport[0], viewport[1]);
+}
+
+void velRenderer_AncientGL::prepareSplatting() {
+    if (!glReady_ || !splatPoints) return;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[2] <= 0 || viewport[3] <= 0) return;
+    splatter_.reserve(static_cast<unsigned>(viewport[2]), static_cast<unsigned>(viewport[3]));
+    // One pixel of an empty frame, as the view is cleared to: the software GL makes its
+    // code for drawing depth and colour pixels now rather than in the first picture.
+    SplatFrame pixel;
+    pixel.width = pixel.height = 1;
+    pixel.box = {0, 0, 1, 1};
+    pixel.colour = {0xFF000000u};
+    pixel.depth = {1.0f};
+    compositeSplatFrame(pixel, viewport[0], viewport[1]);
+    glFinish();
 }
 
 void velRenderer_AncientGL::drawView(int kind,
@@ -419,7 +461,11 @@ void velRenderer_AncientGL::drawView(int kind,
     for (int i = 0; i < 16; ++i) views[kind].modelview[i] = currentView_.m[i];
     glColor3ub(0, 255, 0);
     glPointSize(1.0f);
-    splatPointClouds(kind, models);
+    // The splatter shades its clouds on its own threads, and the GL's depth need not be read
+    // back, unless the GL draws shaded models too: then the GL pass shades them all at once.
+    const EyeDomeView dome = eyeDomeViewOf(volume);
+    splatterShades_ = !glDrawsEyeDomeShaded(models);
+    splatPointClouds(kind, models, splatterShades_ ? &dome : nullptr);
     drawModels(models, volume);
     labels_.draw(models, currentView_);
     drawViewMarks(kind);
@@ -438,7 +484,7 @@ void velRenderer_AncientGL::drawModels(const std::vector<std::unique_ptr<velMode
     const bool previewShaded =
         preview_ != nullptr && eyeDomeShades(*preview_->model, eyeDome, /*asPoints=*/true);
     if (previewShaded) shaded |= drawPreviewRecords();
-    if (shaded) applyEyeDome(volume);
+    if (shaded && !splatterShades_) applyEyeDome(volume);
     for (const auto& model : models) {
         if (model && model->displayList != nullptr && !eyeDomeShades(*model, eyeDome))
             drawModelList(*model);
@@ -449,14 +495,21 @@ void velRenderer_AncientGL::drawModels(const std::vector<std::unique_ptr<velMode
     }
 }
 
+bool velRenderer_AncientGL::glDrawsEyeDomeShaded(
+    const std::vector<std::unique_ptr<velModel>>& models) const {
+    for (const auto& model : models) {
+        if (model && model->displayList != nullptr && (model->displayList->flags & 1u) != 0 &&
+            !splatted(*model) && eyeDomeShades(*model, eyeDome))
+            return true;
+    }
+    return preview_ != nullptr && !previewSample_.empty() &&
+           eyeDomeShades(*preview_->model, eyeDome, /*asPoints=*/true);
+}
+
 void velRenderer_AncientGL::applyEyeDome(const VolumeExtents& volume) {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    EyeDomeView view;
-    view.perspective = volume.perspective;
-    view.nearPlane = volume.nearPlane;
-    view.farPlane = volume.farPlane;
-    view.halfHeight = volume.halfHeight;
+    const EyeDomeView view = eyeDomeViewOf(volume);
     // Timed on its own: what was drawn before it is finished first (reading the depth
     // back would wait for it anyway), and so is the pass.
     glFinish();
@@ -557,7 +610,9 @@ void velRenderer_AncientGL::drawLoadPreview(const std::vector<std::unique_ptr<ve
     GLint open = 0;
     glGetIntegerv(GL_LIST_INDEX, &open);
     if (open != 0) return;
-    samplePreview(records, previewSample_);
+    // The splatter reads the records themselves; the GL draws a sample of them.
+    if (splatPoints) previewSample_.clear();
+    else samplePreview(records, previewSample_);
     preview_ = &records;
     drawFrame(models);
     preview_ = nullptr;

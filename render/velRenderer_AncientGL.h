@@ -48,6 +48,11 @@ public:
     // moving frame does not pay for them. Needs the current context.
     void prepareCoarseLists(const std::vector<std::unique_ptr<velModel>>& models, uint32_t rate);
 
+    // Readies what the first splatted frame in the current viewport needs (the splatter's
+    // memory, the GL's pixel paths), so that the first picture of a load comes sooner.
+    // Draws nothing; needs the current context.
+    void prepareSplatting();
+
     // One frame of the given models, as `render` draws the Engine's slots.
     void drawFrame(const std::vector<std::unique_ptr<velModel>>& models);
 
@@ -111,6 +116,9 @@ private:
     // Its marker cross and photogrammetry overlay.
     void drawModelMarks(velModel& model);
     void applyEyeDome(const VolumeExtents& volume);
+    // Whether the GL draws anything eye-dome lighting shades (models from lists, the load
+    // preview); when not, the splatter shades the splatted clouds itself.
+    bool glDrawsEyeDomeShaded(const std::vector<std::unique_ptr<velModel>>& models) const;
     void drawWalls(const velModel& model);
     void drawViewMarks(int kind);
     void compileMissedLists(const std::vector<std::unique_ptr<velModel>>& models);
@@ -121,7 +129,9 @@ private:
     void followSplatSetting(const std::vector<std::unique_ptr<velModel>>& models);
     uint32_t drawnRate(const velModel& model) const;
     const uint64_t* keepMask(const velModel& model, uint32_t rate);
-    void splatPointClouds(int kind, const std::vector<std::unique_ptr<velModel>>& models);
+    // `dome`: eye-dome lighting of the shaded clouds by the splatter; null: none.
+    void splatPointClouds(int kind, const std::vector<std::unique_ptr<velModel>>& models,
+                          const EyeDomeView* dome);
     // The list to replay for the model at this frame, compiled when missing or stale.
     unsigned listFor(velModel& model);
     unsigned coarseList(const velModel& model, uint32_t rate);
@@ -140,6 +150,7 @@ private:
     bool missedChange_ = false;
     bool missedCameraChange_ = false;
     EyeDomePass eyeDomePass_;
+    bool splatterShades_ = false;  // this view's eye-dome lighting is the splatter's
     // Set while drawLoadPreview draws: what the model being loaded shows.
     const LoadPreviewRecords* preview_ = nullptr;
     std::vector<PreviewPoint> previewSample_;

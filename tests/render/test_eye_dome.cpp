@@ -174,6 +174,28 @@ TEST_F(EyeDome, ColouredCloudsAndCloudsWithNormalsStayFlatUnlessChosen) {
     EXPECT_LT(probe(draw("normals-on")).edge, lit.flat - 50);
 }
 
+// Splatted clouds are shaded by the splatter, drawn clouds by the GL pass over the depth
+// read back: the pictures agree but for points on pixel borders. The splatter shades each
+// cloud on its own: a coloured cloud beside a shaded one stays flat.
+TEST_F(EyeDome, SplattedCloudsAreShadedAsTheGlPassShadesDrawnOnes) {
+    addWalls(false);
+    renderer().splatPoints = false;
+    const Image gl = draw("drawn");
+    renderer().splatPoints = true;
+    const Image splat = draw("splatted");
+    EXPECT_LT(probe(splat).edge, 150);
+    int differing = 0;
+    for (size_t i = 0; i < gl.rgba.size() && i < splat.rgba.size(); i += 4)
+        differing += std::abs(gl.rgba[i] - splat.rgba[i]) > 2 ? 1 : 0;
+    EXPECT_LT(differing, 640 * 480 / 200);
+
+    models.clear();
+    addWalls(true);
+    velModel& other = addWalls(false);
+    other.affineMatrix[13] = 100.0f;  // out of sight, but shaded
+    EXPECT_EQ(probe(draw("coloured-beside-shaded")).edge, 200);
+}
+
 TEST_F(EyeDome, EachQuadrantOfTheFourViewsIsShadedOnItsOwn) {
     addWalls(false);
     renderer().viewMode = ViewFourview;

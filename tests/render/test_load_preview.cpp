@@ -63,19 +63,27 @@ protected:
     }
 };
 
+// Drawn by the GL from a sample, or splatted straight from the model's arrays.
 TEST_F(LoadPreview, OnlyTheFilledRecordsAreDrawnThinnedByTheStride) {
     // Sparse enough that every point has a pixel of its own.
     auto loading = makeModel(renderer(), row(200));
-    const Image half = preview({loading.get(), 0, 100, 1}, "half");
-    EXPECT_GT(half.count(255, 0, 0), 50);
-    EXPECT_EQ(half.count(0, 255, 0), 0);
-    const Image all = preview({loading.get(), 0, 200, 1}, "all");
-    const Image thinned = preview({loading.get(), 0, 200, 4}, "thinned");
-    EXPECT_GT(all.count(0, 255, 0), 50);
-    EXPECT_LT(thinned.countNonBlack(), all.countNonBlack() / 2);
-    EXPECT_GT(thinned.countNonBlack(), all.countNonBlack() / 8);
-    // A count beyond the model's arrays draws nothing rather than read past them.
-    EXPECT_EQ(preview({loading.get(), 100, 101, 1}, "beyond").countNonBlack(), 0);
+    for (bool splat : {false, true}) {
+        SCOPED_TRACE(splat ? "splatted" : "drawn");
+        renderer().splatPoints = splat;
+        const Image half = preview({loading.get(), 0, 100, 1}, "half");
+        EXPECT_GT(half.count(255, 0, 0), 50);
+        EXPECT_EQ(half.count(0, 255, 0), 0);
+        const Image all = preview({loading.get(), 0, 200, 1}, "all");
+        const Image thinned = preview({loading.get(), 0, 200, 4}, "thinned");
+        EXPECT_GT(all.count(0, 255, 0), 50);
+        EXPECT_LT(thinned.countNonBlack(), all.countNonBlack() / 2);
+        EXPECT_GT(thinned.countNonBlack(), all.countNonBlack() / 8);
+        const Image tail = preview({loading.get(), 100, 100, 1}, "tail");
+        EXPECT_EQ(tail.count(255, 0, 0), 0);
+        EXPECT_GT(tail.count(0, 255, 0), 50);
+        // A count beyond the model's arrays draws nothing rather than read past them.
+        EXPECT_EQ(preview({loading.get(), 100, 101, 1}, "beyond").countNonBlack(), 0);
+    }
 }
 
 TEST_F(LoadPreview, APreviewFrameCompilesNothing) {

@@ -119,6 +119,19 @@ TEST_F(PointSplatting, MatchesTheGlPictureInEveryViewAndSetting) {
              }
              r.views[ViewCaver].fog = 12.0f;
          }},
+        // Eye-dome lighting: by the splatter on its own threads when it draws every shaded
+        // model, by the GL pass over the depth when a mesh is shaded too.
+        {"eye-dome",
+         [](velRenderer_Headless& r, Models& ms) {
+             for (auto& m : ms) {
+                 m->flags &= ~static_cast<uint32_t>(HasColors);
+                 r.modelChanged(m.get());
+             }
+         }},
+        {"eye-dome-all",
+         [](velRenderer_Headless& r, Models&) {
+             r.eyeDome = {true, true};
+         }},
         {"decimated",
          [](velRenderer_Headless& r, Models& ms) {
              ms[0]->decimationRate = 3;
@@ -192,7 +205,7 @@ TEST(PointSplatter, LandsPointsOnTheirPixelsNearestFirstWhateverTheThreads) {
     view.width = view.height = 8;
     view.projection = projectionMatrix({4, 4, -2, 2, false});
     PointSplatter splatter;
-    splatter.draw(view, {{&model, nullptr, false}});
+    splatter.draw(view, {{&model, nullptr, false, false, {}}});
     const SplatFrame& f = splatter.frame();
     ASSERT_EQ(f.colour.size(), 64u);
     EXPECT_EQ(f.colour[0], 40u | 50u << 8 | 60u << 16 | 255u << 24);
@@ -216,8 +229,8 @@ TEST(PointSplatter, LandsPointsOnTheirPixelsNearestFirstWhateverTheThreads) {
     const std::vector<uint64_t> keep = decimationMask(count, 2, 99);
     PointSplatter one(0), several(3);
     for (const uint64_t* mask : {static_cast<const uint64_t*>(nullptr), keep.data()}) {
-        one.draw(view, {{&big, mask, false}});
-        several.draw(view, {{&big, mask, false}});
+        one.draw(view, {{&big, mask, false, false, {}}});
+        several.draw(view, {{&big, mask, false, false, {}}});
         EXPECT_TRUE(one.frame().colour == several.frame().colour);
         EXPECT_TRUE(one.frame().depth == several.frame().depth);
     }
